@@ -1,0 +1,113 @@
+// Data-aware controls: memo, grid, lookup drop-down and navigator over a DataSource.
+//
+// A control holds a link to one data source and follows it: open and close (a
+// closed dataset counts as empty and shows nothing), another current row, changed
+// values, state changes. Typing into a bound memo puts the dataset into edit and
+// marks the link modified; before a post the dataset asks modified links to write
+// their value into the row, so typed text reaches the field at post.
+#pragma once
+
+#include "platform/dataset.h"
+#include "platform/memo.h"
+
+#include <QComboBox>
+#include <QTableView>
+#include <QWidget>
+
+class QToolButton;
+
+namespace avisora {
+
+class DBMemo : public Memo {
+    Q_OBJECT
+public:
+    explicit DBMemo(QWidget *parent = nullptr);
+
+    void setDataSource(DataSource *source);
+    DataSource *dataSource() const { return m_source; }
+    void setDataField(const QString &field);
+    QString dataField() const { return m_field; }
+    void setReadOnlyLink(bool on) { m_readOnlyLink = on; setReadOnly(on); }
+    bool isModified() const { return m_modified; }
+
+    // Puts the lines into the memo as if typed: the dataset goes into edit (when
+    // browsing) and the text is written into the field at post.
+    void setLinesForPost(const QStringList &lines);
+
+signals:
+    // Raised when the text changes: typed by the user, or replaced by the link for a
+    // new current row (only when the new text differs from the shown one).
+    void changed();
+    // Raised whenever another row becomes current, whatever its text.
+    void rowChanged();
+
+private:
+    void reload();
+    void writeToField();
+    void userEdited();
+
+    QPointer<DataSource> m_source;
+    QString m_field;
+    bool m_loading = false;
+    bool m_modified = false;
+    bool m_readOnlyLink = false;
+};
+
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(QWidget *parent = nullptr);
+    void setDataSource(DataSource *source);
+    // Columns bound by field name, titled with the names; dates in the short date
+    // format, times in the long time format. Read-only; follows the current row.
+    void setColumns(const QStringList &fields);
+
+private:
+    class Model;
+    Model *m_model;
+    QPointer<DataSource> m_source;
+};
+
+class DBLookupComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DBLookupComboBox(QWidget *parent = nullptr);
+    // The bound field of the main data source (Repeticao) ...
+    void setDataSource(DataSource *source);
+    void setDataField(const QString &field);
+    // ... and the list: rows of listSource, keyField stored, listField shown.
+    void setListSource(DataSource *listSource);
+    void setKeyField(const QString &field);
+    void setListField(const QString &field);
+
+signals:
+    // The user chose an item: its key is in the bound field and the row in editing.
+    void clicked();
+
+private:
+    void reloadList();
+    void showCurrent();
+    void choose(int index);
+
+    QPointer<DataSource> m_source;
+    QPointer<DataSource> m_listSource;
+    QString m_dataField, m_keyField, m_listField;
+    bool m_loading = false;
+};
+
+class DBNavigator : public QWidget {
+    Q_OBJECT
+public:
+    explicit DBNavigator(QWidget *parent = nullptr);
+    void setDataSource(DataSource *source);
+    // first, prior, next, last with the given hints (tool tips).
+    void setHints(const QStringList &hints);
+    QToolButton *button(int index) const; // 0 first .. 3 last
+
+private:
+    void updateButtons();
+    QPointer<DataSource> m_source;
+    QToolButton *m_buttons[4];
+};
+
+} // namespace avisora

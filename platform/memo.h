@@ -1,0 +1,47 @@
+// A multi-line text field with a length limit and line access in the stored form.
+//
+// Stored texts separate lines with CR LF. lines() are the lines as the memo shows
+// them: with word wrap on, a long line the memo wraps is several lines.
+#pragma once
+
+#include <QPlainTextEdit>
+
+namespace avisora {
+
+class Memo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit Memo(QWidget *parent = nullptr);
+
+    int maxLength() const { return m_maxLength; }
+    void setMaxLength(int length); // 0: no limit; typing and pasting stop at the limit
+    void setWordWrap(bool on);
+
+    // The lines as shown, wrapped at the memo's width when word wrap is on.
+    QStringList lines() const;
+    // Empties the memo and takes the lines of text split only at CR LF, CR or LF.
+    void setStoredText(const QString &text);
+    // The text with every line break written as CR LF (no CR LF after the last line).
+    QString storedText() const;
+    // Each shown line followed by CR LF, the last one too (what a window stores).
+    QString storedLines() const;
+    bool isEmptyText() const { return document()->isEmpty(); }
+
+    void setColors(const QColor &background, const QColor &text);
+
+signals:
+    void keyDown(int key);
+    void keyUp(int key);
+    void exited();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    int m_maxLength = 0;
+};
+
+} // namespace avisora

@@ -1,0 +1,17 @@
+// The single-instance guard: a named mutex on Windows, elsewhere an exclusive flock
+// on a lock file in the user's runtime folder, released by the kernel when the
+// process ends, even on a crash.
+#pragma once
+
+#include <QString>
+
+namespace avisora {
+
+class SingleInstance {
+public:
+    // true when this process is now the only holder of name; false when another
+    // process holds it. Any other outcome (no runtime folder) lets the program start.
+    static bool acquire(const QString &name);
+};
+
+} // namespace avisora

@@ -1,0 +1,57 @@
+// Spin edit: an integer field with up and down buttons whose text cannot be typed.
+//
+// What the date-time rules rely on:
+//  1. setValue() stores the value clamped into [minValue, maxValue] (no clamp when the
+//     bounds are equal); the value is held as its decimal text.
+//  2. changed() is emitted synchronously inside setValue() whenever the shown value
+//     changes, whoever sets it, so a rule that sets a field runs that field's rule
+//     nested, to its end, before it goes on. Setting the shown value emits nothing.
+//  3. setMinValue()/setMaxValue() neither clamp nor notify.
+//  4. The up/down buttons and the Up/Down keys call setValue(value() +/- 1); a step
+//     beyond a bound is clamped back to the shown value and emits nothing.
+//  5. value() of a text that is no number is minValue().
+// Every other key is handed to keyDown() (the window's key handler) and then dropped.
+#pragma once
+
+#include <QWidget>
+
+class QLineEdit;
+class QToolButton;
+class QKeyEvent;
+
+namespace avisora {
+
+class SpinEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpinEdit(QWidget *parent = nullptr);
+
+    int value() const;
+    void setValue(int value);
+    int minValue() const { return m_min; }
+    void setMinValue(int value) { m_min = value; }
+    int maxValue() const { return m_max; }
+    void setMaxValue(int value) { m_max = value; }
+    QString text() const;
+
+    void stepUp();
+    void stepDown();
+
+signals:
+    void changed();
+    // Every key but Up and Down, before it is dropped; handlers may set the key to 0.
+    void keyDown(int &key, Qt::KeyboardModifiers modifiers);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    QLineEdit *m_edit;
+    QToolButton *m_up;
+    QToolButton *m_down;
+    int m_min = 0;
+    int m_max = 0;
+};
+
+} // namespace avisora

@@ -1,0 +1,29 @@
+// Notification-area icon: the application icon, a pop-up menu on the right button,
+// left clicks do nothing, removed when the program ends.
+#pragma once
+
+#include <QObject>
+
+class QMenu;
+class QSystemTrayIcon;
+
+namespace avisora {
+
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayIcon(QObject *parent = nullptr);
+    ~TrayIcon() override; // removes the icon
+    void setIcon(const QIcon &icon);
+    void setMenu(QMenu *menu);
+    QMenu *menu() const { return m_menu; }
+    void setActive(bool active);
+    bool isActive() const;
+    bool isVisibleInTray() const;
+
+private:
+    QSystemTrayIcon *m_icon;
+    QMenu *m_menu = nullptr;
+};
+
+} // namespace avisora

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Avisora needs to build, run and test, when missing.
+set -euo pipefail
+packages=(
+  g++ cmake make pkg-config
+  qt6-base-dev libqt6sql6-sqlite qt6-multimedia-dev libqt6svg6-dev qt6-translations-l10n
+  libsqlite3-dev sqlite3
+  fonts-liberation
+)
+if [ "${1:-}" = "--test" ]; then
+  packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils pulseaudio pulseaudio-utils clang imagemagick)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Instalando pacotes: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
