@@ -27,8 +27,13 @@ extern QColor CorFundo;
 // The 16-colour palette; an index outside 0..15 has no colour and reads black.
 QColor CorDaPaleta(int index);
 
-// The program folder, ending in the path separator.
+// The program folder, ending in the path separator: the folder of the running
+// program file (native separators), unless a test has set another one.
 QString PastaPrograma();
+// Test hook: makes PastaPrograma() answer folder (a trailing separator is added when
+// missing); an empty text restores the program file's folder. Window and store tests
+// point it at a temporary folder holding their own "sons".
+void DefinePastaPrograma(const QString &folder);
 // PastaPrograma() + "sons" + separator + "Musica 1.wav".
 QString SomPadrao();
 
@@ -36,7 +41,14 @@ QString SomPadrao();
 // colour grid (text cell, then background cell); set by that window.
 extern std::function<void(int texto, int fundo)> MostraCoresNaGrade;
 
+// Loads the three settings (fallbacks value by value: "Som" absent -> empty, of
+// another type -> SomPadrao(); an index that is absent, of another type or outside
+// 0..15 -> 0 for IdxTexto, 11 for IdxFundo, nothing written back); a missing main
+// key writes the defaults with GravaConfiguracoes; then MostraCoresNaGrade and the
+// colours. Never reports a failure.
 void LeConfiguracoes();
+// Writes SomLembrete, IdxTexto, IdxFundo as they are; stops silently at the first
+// failure.
 void GravaConfiguracoes();
 
 // What the holiday table says of one day.
@@ -49,8 +61,9 @@ struct FeriadoDoDia {
 // opening and closing the table (closed also when this raises). An invalid date
 // raises ConvertError; a missing table EngineError.
 FeriadoDoDia ConsultaFeriado(const QString &dateText);
-// Fills label: found, red or black text and shown; not found, hidden, text and
-// colour unchanged.
+// Fills label: found, font colour (QPalette::WindowText) red or black, the text,
+// shown; not found, hidden, text and colour unchanged. Raises as ConsultaFeriado,
+// leaving the label unchanged.
 void MostraFeriado(const QString &dateText, QLabel *label);
 
 } // namespace avisora

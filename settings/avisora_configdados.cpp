@@ -1,0 +1,221 @@
+// The settings store and the holiday lookup.
+#include "settings/avisora_configdados.h"
+
+#include "platform/datetime.h"
+#include "platform/registry.h"
+#include "store/avisora_dados.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+
+#include <array>
+
+namespace avisora {
+
+QString SomLembrete;
+int IdxTexto = 0;
+int IdxFundo = 0;
+QColor CorTexto(0, 0, 0);
+QColor CorFundo(0, 0, 0);
+std::function<void(int texto, int fundo)> MostraCoresNaGrade;
+
+namespace {
+
+const QString kChavePrincipal = QStringLiteral("\\SOFTWARE\\Avisora 2.0");
+const QString kChaveCores = QStringLiteral("\\SOFTWARE\\Avisora 2.0\\Cores");
+const QString kValorSom = QStringLiteral("Som");
+const QString kValorIdxTexto = QStringLiteral("IdxTexto");
+const QString kValorIdxFundo = QStringLiteral("IdxFundo");
+
+constexpr int kIdxTextoPadrao = 0;  // black
+constexpr int kIdxFundoPadrao = 11; // yellow
+
+// HKEY_LOCAL_MACHINE cannot be written by an ordinary user on Windows, so there the
+// same keys live under HKEY_CURRENT_USER; the registry file keeps the machine root.
+#ifdef _WIN32
+constexpr Registry::Root kRaiz = Registry::Root::CurrentUser;
+#else
+constexpr Registry::Root kRaiz = Registry::Root::LocalMachine;
+#endif
+
+struct Rgb {
+    int r, g, b;
+};
+// The standard 16-colour palette: entries 0-7 and 12-19 of the system's default
+// 20-entry palette.
+constexpr std::array<Rgb, 16> kPaleta{{
+    {0, 0, 0},       // black
+    {128, 0, 0},     // maroon
+    {0, 128, 0},     // green
+    {128, 128, 0},   // olive
+    {0, 0, 128},     // navy
+    {128, 0, 128},   // purple
+    {0, 128, 128},   // teal
+    {192, 192, 192}, // silver
+    {128, 128, 128}, // grey
+    {255, 0, 0},     // red
+    {0, 255, 0},     // lime
+    {255, 255, 0},   // yellow
+    {0, 0, 255},     // blue
+    {255, 0, 255},   // fuchsia
+    {0, 255, 255},   // aqua
+    {255, 255, 255}, // white
+}};
+
+QString g_pastaDefinida;
+
+// A stored index outside the palette would have no colour and would push the grid
+// out of range; it reads as a failed read, falling back to that value's default.
+int LeIndice(const Registry &reg, const QString &nome, int padrao)
+{
+    try {
+        const int valor = reg.readInteger(nome);
+        return (valor >= 0 && valor < int(kPaleta.size())) ? valor : padrao;
+    } catch (const std::exception &) {
+        return padrao;
+    }
+}
+
+} // namespace
+
+QColor CorDaPaleta(int index)
+{
+    if (index < 0 || index >= int(kPaleta.size()))
+        return QColor(0, 0, 0);
+    const Rgb &c = kPaleta[std::size_t(index)];
+    return QColor(c.r, c.g, c.b);
+}
+
+QString PastaPrograma()
+{
+    QString pasta = g_pastaDefinida.isEmpty()
+                        ? QDir::toNativeSeparators(QCoreApplication::applicationDirPath())
+                        : g_pastaDefinida;
+    if (!pasta.endsWith(QDir::separator()))
+        pasta += QDir::separator();
+    return pasta;
+}
+
+void DefinePastaPrograma(const QString &folder)
+{
+    g_pastaDefinida = QDir::toNativeSeparators(folder);
+}
+
+QString SomPadrao()
+{
+    return PastaPrograma() + QStringLiteral("sons") + QDir::separator() + QStringLiteral("Musica 1.wav");
+}
+
+void LeConfiguracoes()
+{
+    bool gravarPadroes = false;
+    try {
+        Registry reg(kRaiz);
+        if (reg.openKey(kChavePrincipal, false)) {
+            try {
+                SomLembrete = reg.readString(kValorSom); // absent: "" (no sound)
+            } catch (const std::exception &) {
+                SomLembrete = SomPadrao();               // another type
+            }
+            reg.closeKey();
+            if (reg.openKey(kChaveCores, false)) {
+                IdxTexto = LeIndice(reg, kValorIdxTexto, kIdxTextoPadrao);
+                IdxFundo = LeIndice(reg, kValorIdxFundo, kIdxFundoPadrao);
+                reg.closeKey();
+            } else {
+                // Set before writing, so that a refused write leaves them in force.
+                reg.openKey(kChaveCores, true);
+                IdxTexto = kIdxTextoPadrao;
+                IdxFundo = kIdxFundoPadrao;
+                reg.writeInteger(kValorIdxTexto, IdxTexto);
+                reg.writeInteger(kValorIdxFundo, IdxFundo);
+                reg.closeKey();
+            }
+        } else {
+            SomLembrete = SomPadrao();
+            IdxTexto = kIdxTextoPadrao;
+            IdxFundo = kIdxFundoPadrao;
+            gravarPadroes = true;
+        }
+    } catch (...) {
+        // The store never reports: what was read so far stays.
+    }
+    if (gravarPadroes)
+        GravaConfiguracoes();
+
+    // The grid copies its indices back into IdxTexto/IdxFundo on each change; after
+    // both calls they hold the loaded values again.
+    const int texto = IdxTexto;
+    const int fundo = IdxFundo;
+    if (MostraCoresNaGrade)
+        MostraCoresNaGrade(texto, fundo);
+    IdxTexto = texto;
+    IdxFundo = fundo;
+
+    CorTexto = CorDaPaleta(IdxTexto);
+    CorFundo = CorDaPaleta(IdxFundo);
+}
+
+void GravaConfiguracoes()
+{
+    try {
+        Registry reg(kRaiz);
+        reg.openKey(kChavePrincipal, true);
+        reg.writeString(kValorSom, SomLembrete);
+        reg.closeKey();
+        reg.openKey(kChaveCores, true);
+        reg.writeInteger(kValorIdxTexto, IdxTexto);
+        reg.writeInteger(kValorIdxFundo, IdxFundo);
+        reg.closeKey();
+    } catch (...) {
+        // The first failure ends the writing, silently.
+    }
+}
+
+FeriadoDoDia ConsultaFeriado(const QString &dateText)
+{
+    if (!DataModule1)
+        throw EngineError(QStringLiteral("O módulo de dados não foi criado."));
+    Table *tabela = DataModule1->tableFeriados;
+    tabela->open();
+    // Closed on every way out, also when the date text or the lookup raises.
+    struct Fecha {
+        Table *t;
+        ~Fecha()
+        {
+            try {
+                t->close();
+            } catch (...) {
+            }
+        }
+    } fecha{tabela};
+
+    const TDateTime dia = StrToDate(dateText);
+    FeriadoDoDia resultado;
+    if (tabela->findKey({QVariant(dia)})) {
+        resultado.encontrado = true;
+        resultado.feriado = tabela->asBoolean(QStringLiteral("Feriado"));
+        resultado.texto = QStringLiteral("Neste dia comemora-se:");
+        const QStringList eventos = tabela->asString(QStringLiteral("Evento")).split(QLatin1Char('#'));
+        for (const QString &evento : eventos)
+            resultado.texto += QLatin1Char('\n') + evento;
+    }
+    return resultado;
+}
+
+void MostraFeriado(const QString &dateText, QLabel *label)
+{
+    const FeriadoDoDia dia = ConsultaFeriado(dateText);
+    if (!dia.encontrado) {
+        label->hide();
+        return;
+    }
+    QPalette paleta = label->palette();
+    paleta.setColor(QPalette::WindowText, dia.feriado ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    label->setPalette(paleta);
+    label->setText(dia.texto);
+    label->show();
+}
+
+} // namespace avisora
