@@ -1,0 +1,230 @@
+// The new-reminder window "Novo Lembrete".
+#include "editing/avisora_inclui.h"
+
+#include "editing/datetime_rules.h"
+#include "platform/artwork.h"
+#include "platform/db_controls.h"
+#include "platform/grad_btn.h"
+#include "platform/memo.h"
+#include "platform/spin_edit.h"
+#include "settings/avisora_configdados.h"
+#include "store/avisora_dados.h"
+
+#include <QComboBox>
+#include <QLabel>
+
+#include <iterator>
+
+namespace avisora {
+
+namespace {
+
+// Place and size within the client area; a width of 0 leaves a label at its own size.
+struct Place {
+    const char *name;
+    int left, top, width, height;
+};
+
+constexpr int kClientWidth = 428;
+constexpr int kClientHeight = 185;
+
+constexpr Place kPlaces[] = {
+    // name              left  top  width height
+    {"Image1",             0,    0,  428,  185},
+    {"Label1",           226,   53,    0,    0}, // "Alarme"
+    {"Label2",           226,   75,    0,    0}, // "Dia"
+    {"Label3",           263,   75,    0,    0}, // "Mês"
+    {"Label4",           300,   75,    0,    0}, // "Ano"
+    {"Label5",           354,   74,    0,    0}, // "Hora"
+    {"Label6",           391,   74,    0,    0}, // "Minuto"
+    {"Label7",           226,  114,    0,    0}, // "Repetição"
+    {"labelHoje",        190,    2,  232,   53},
+    {"memoLembrete",      38,   55,  184,  126},
+    {"spinDia",          226,   88,   35,   22},
+    {"spinMes",          263,   88,   35,   22},
+    {"spinAno",          299,   88,   53,   22},
+    {"spinHora",         354,   87,   35,   22},
+    {"spinMinuto",       391,   87,   35,   22},
+    {"DBMemoLembrete",    40,  136,  185,   89},
+    {"GradBtn2",         298,  157,   61,   25}, // "&OK"
+    {"GradBtn3",         362,  157,   61,   25}, // "Cancelar"
+    {"comboRepeticao",   226,  128,  199,   21},
+};
+
+template <typename W>
+W *named(W *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QLabel *label(QWidget *parent, const char *name, const QString &text)
+{
+    return named(new QLabel(text, parent), name);
+}
+
+} // namespace
+
+const QStringList TformIncluiLembretes::kRepeticoes = {
+    QStringLiteral("Sem repetição"), QStringLiteral("Diária"), QStringLiteral("Semanal"),
+    QStringLiteral("Mensal"), QStringLiteral("Anual"),
+};
+
+TformIncluiLembretes::TformIncluiLembretes(QWidget *owner)
+    : Form(owner), m_lembretes(TDataModule1::newLembretesCursor())
+{
+    setObjectName(QStringLiteral("formIncluiLembretes"));
+    setWindowTitle(QStringLiteral("Novo Lembrete"));
+    setFont(Artwork::sansSerif(11)); // MS Sans Serif 8 pt
+    setClientSize(kClientWidth, kClientHeight);
+    setMinimizeButton(true);
+    setCentered(true);
+
+    m_dataLembretes = new DataSource(m_lembretes.get(), this);
+    createControls();
+    placeControls();
+}
+
+TformIncluiLembretes::~TformIncluiLembretes() = default;
+
+void TformIncluiLembretes::createControls()
+{
+    // Created first, so it lies under everything else.
+    Image1 = named(new QLabel(this), "Image1");
+    Image1->setPixmap(Artwork::notebookPage(QSize(kClientWidth, kClientHeight)));
+    Image1->setScaledContents(true);
+
+    Label1 = label(this, "Label1", QStringLiteral("Alarme"));
+    Label1->setFont(Artwork::arial(17, true));
+    Label2 = label(this, "Label2", QStringLiteral("Dia"));
+    Label3 = label(this, "Label3", QStringLiteral("Mês"));
+    Label4 = label(this, "Label4", QStringLiteral("Ano"));
+    Label5 = label(this, "Label5", QStringLiteral("Hora"));
+    Label6 = label(this, "Label6", QStringLiteral("Minuto"));
+    Label7 = label(this, "Label7", QStringLiteral("Repetição"));
+
+    labelHoje = label(this, "labelHoje", QString());
+    labelHoje->setAlignment(Qt::AlignCenter);
+    labelHoje->setWordWrap(true);
+
+    memoLembrete = named(new Memo(this), "memoLembrete");
+    memoLembrete->setMaxLength(kMaxTexto);
+    memoLembrete->setWordWrap(true);
+    memoLembrete->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoLembrete->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    spinDia = named(new SpinEdit(this), "spinDia");
+    spinMes = named(new SpinEdit(this), "spinMes");
+    spinAno = named(new SpinEdit(this), "spinAno");
+    spinHora = named(new SpinEdit(this), "spinHora");
+    spinMinuto = named(new SpinEdit(this), "spinMinuto");
+    grupo = new DateTimeGroup(spinDia, spinMes, spinAno, spinHora, spinMinuto, labelHoje, this);
+
+    DBMemoLembrete = named(new DBMemo(this), "DBMemoLembrete");
+    DBMemoLembrete->setDataSource(m_dataLembretes);
+    DBMemoLembrete->setDataField(QStringLiteral("Lembrete"));
+    DBMemoLembrete->setVisible(false);
+    DBMemoLembrete->setFocusPolicy(Qt::NoFocus);
+
+    GradBtn2 = named(new GradBtn(QStringLiteral("&OK"), this), "GradBtn2");
+    GradBtn3 = named(new GradBtn(QStringLiteral("Cancelar"), this), "GradBtn3");
+    connect(GradBtn2, &QPushButton::clicked, this, &TformIncluiLembretes::buttonOkClick);
+    connect(GradBtn3, &QPushButton::clicked, this, &TformIncluiLembretes::GradBtn3Click);
+
+    comboRepeticao = named(new QComboBox(this), "comboRepeticao");
+    comboRepeticao->setEditable(false);
+    comboRepeticao->addItems(kRepeticoes);
+
+    // Tab order; the hidden DBMemoLembrete is never visited.
+    QWidget *order[] = {memoLembrete, spinDia, spinMes, spinAno, spinHora, spinMinuto,
+                        GradBtn2, GradBtn3, comboRepeticao};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+}
+
+void TformIncluiLembretes::placeControls()
+{
+    for (const Place &p : kPlaces) {
+        auto *w = findChild<QWidget *>(QLatin1String(p.name), Qt::FindDirectChildrenOnly);
+        Q_ASSERT(w);
+        if (p.width == 0) {
+            w->adjustSize();
+            w->move(p.left, p.top);
+        } else {
+            w->setGeometry(p.left, p.top, p.width, p.height);
+        }
+    }
+}
+
+void TformIncluiLembretes::FormShow()
+{
+    grupo->setDateTime(Now());
+    // A date equal to the one shown runs no rule; the label must still match it.
+    grupo->refreshLabel();
+    comboRepeticao->setCurrentIndex(0);
+    memoLembrete->clear();
+}
+
+void TformIncluiLembretes::FormActivate()
+{
+    memoLembrete->setColors(CorFundo, CorTexto);
+}
+
+void TformIncluiLembretes::buttonOkClick()
+{
+    setEnabled(false); // a second press cannot start a second save
+    try {
+        if (!memoLembrete->isEmptyText())
+            gravaLembrete();
+    } catch (const std::exception &error) {
+        setEnabled(true);
+        Application::instance()->showException(error);
+        setModalResult(ModalResult::Ok);
+        return;
+    }
+    setEnabled(true);
+    setModalResult(ModalResult::Ok);
+}
+
+void TformIncluiLembretes::GradBtn3Click()
+{
+    setModalResult(ModalResult::Cancel);
+}
+
+void TformIncluiLembretes::gravaLembrete()
+{
+    // Read before the row is begun: a bad date leaves nothing to undo.
+    const TDateTime data = grupo->date();
+    const TDateTime hora = grupo->time();
+    const int repeticao = comboRepeticao->currentIndex() + 1;
+    const QString texto = memoLembrete->storedLines();
+
+    Table &lembretes = *m_lembretes;
+    lembretes.open();
+    try {
+        lembretes.insert();
+        lembretes.setAsDateTime(QStringLiteral("Data"), data);
+        lembretes.setAsDateTime(QStringLiteral("Hora"), hora);
+        lembretes.setAsInteger(QStringLiteral("Repeticao"), repeticao);
+        lembretes.setAsBoolean(QStringLiteral("Exibindo"), false);
+        // Set on the field itself: the memo's shown lines, each ended by CR LF. The
+        // hidden DBMemoLembrete, never typed into, follows the field and writes nothing.
+        lembretes.setAsString(QStringLiteral("Lembrete"), texto);
+        lembretes.post();
+    } catch (...) {
+        // Nothing half-made may stay behind: drop the refused row, then the cursor.
+        try {
+            if (lembretes.state() == DataSetState::Insert || lembretes.state() == DataSetState::Edit)
+                lembretes.cancel();
+        } catch (...) {
+        }
+        try {
+            lembretes.close();
+        } catch (...) {
+        }
+        throw;
+    }
+    lembretes.close();
+}
+
+} // namespace avisora
