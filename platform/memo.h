@@ -26,6 +26,9 @@ public:
     // Each shown line followed by CR LF, the last one too (what a window stores).
     QString storedLines() const;
     bool isEmptyText() const { return document()->isEmpty(); }
+    // The length that counts against maxLength(): the stored text's, so every line
+    // break counts as two characters (CR LF).
+    int textLength() const;
 
     void setColors(const QColor &background, const QColor &text);
 
@@ -39,8 +42,21 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+
+    // Called just before the user changes the text (a typed key, a paste, a drop);
+    // a data-aware memo puts its dataset into edit here. May throw: the change is
+    // then not made.
+    virtual void aboutToEdit() {}
+    // Called when the focus leaves for another control of the window, before exited().
+    virtual void aboutToExit() {}
 
 private:
+    // How many stored characters may still be inserted in place of the selection.
+    int room() const;
+    // text cut to the room left (line breaks count two), never splitting a pair.
+    QString fitted(const QString &text) const;
+
     int m_maxLength = 0;
 };
 
