@@ -1,0 +1,271 @@
+// The settings window.
+#include "settings/avisora_config.h"
+
+#include "platform/artwork.h"
+#include "platform/color_grid.h"
+#include "platform/grad_btn.h"
+#include "platform/memo.h"
+#include "platform/message_box.h"
+#include "platform/sound.h"
+#include "settings/avisora_configdados.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+
+namespace avisora {
+
+namespace {
+
+// Geometry (left, top, width, height); inside the panel unless marked "window".
+namespace lugar {
+constexpr QSize cliente{312, 315};                 // window client area
+constexpr QRect Panel1{36, 56, 274, 225};          // window
+constexpr QRect Label1{6, 4, 149, 15};
+constexpr QRect ColorGrid{5, 20, 152, 136};
+constexpr QRect Label2{159, 20, 110, 71};
+constexpr QRect MemoExemplo{158, 94, 111, 63};
+constexpr QPoint Label3{6, 159};                   // sized by its text
+constexpr QRect ComboSom{7, 173, 264, 21};         // height from the font
+constexpr QRect buttonOuvir{122, 197, 73, 22};
+constexpr QRect buttonProcurar{197, 197, 73, 22};
+constexpr QRect buttonOk{158, 285, 73, 24};        // window
+constexpr QRect buttonCancelar{233, 285, 73, 24};  // window
+constexpr QRect FileListBox{29, 289, 145, 25};     // window, hidden
+} // namespace lugar
+
+const QString kNenhum = QStringLiteral("(Nenhum)");
+
+// The one settings window whose grid shows what LeConfiguracoes loads.
+TformConfig *g_janelaDaGrade = nullptr;
+
+QString pastaDeSons(const QString &pastaPrograma)
+{
+    return pastaPrograma + QStringLiteral("sons") + QDir::separator();
+}
+
+} // namespace
+
+TformConfig::TformConfig(QWidget *owner) : Form(owner)
+{
+    criaControles();
+
+    // FormCreate
+    PastaPrograma = avisora::PastaPrograma();
+    apontaListaDeSons();
+    g_janelaDaGrade = this;
+    MostraCoresNaGrade = [](int texto, int fundo) {
+        if (g_janelaDaGrade)
+            g_janelaDaGrade->mostraCores(texto, fundo);
+    };
+    LeConfiguracoes();
+}
+
+TformConfig::~TformConfig()
+{
+    if (g_janelaDaGrade == this) {
+        g_janelaDaGrade = nullptr;
+        MostraCoresNaGrade = nullptr;
+    }
+}
+
+void TformConfig::criaControles()
+{
+    setObjectName(QStringLiteral("formConfig"));
+    setWindowTitle(QStringLiteral("Configurações"));
+    setClientSize(lugar::cliente.width(), lugar::cliente.height());
+    setMinimizeButton(true);
+    setCentered(true);
+    setFont(Artwork::sansSerif(11));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(QRect(QPoint(0, 0), lugar::cliente));
+    Image1->setPixmap(Artwork::settings(lugar::cliente));
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(lugar::Panel1);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+    QPalette branco = Panel1->palette();
+    branco.setColor(QPalette::Window, Qt::white);
+    Panel1->setPalette(branco);
+    Panel1->setAutoFillBackground(true);
+
+    Label1 = new QLabel(QStringLiteral("Cores do lembrete:"), Panel1);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setGeometry(lugar::Label1);
+
+    colorGrid = new ColorGrid(Panel1);
+    colorGrid->setObjectName(QStringLiteral("ColorGrid"));
+    colorGrid->setGeometry(lugar::ColorGrid);
+    connect(colorGrid, &ColorGrid::changed, this, &TformConfig::ColorGridChange);
+
+    Label2 = new QLabel(QStringLiteral("Para trocar a cor de fundo do lembrete, clique sobre o quadro "
+                                       "à esquerda com o botão direito do mouse."),
+                        Panel1);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setGeometry(lugar::Label2);
+    Label2->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    MemoExemplo = new Memo(Panel1);
+    MemoExemplo->setObjectName(QStringLiteral("MemoExemplo"));
+    MemoExemplo->setGeometry(lugar::MemoExemplo);
+    MemoExemplo->setReadOnly(true);
+    MemoExemplo->setStoredText(QStringLiteral("Exemplo de como os \r\nlembretes serão \r\nexibidos."));
+
+    Label3 = new QLabel(QStringLiteral("Som do lembrete:"), Panel1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->move(lugar::Label3);
+    Label3->adjustSize();
+
+    ComboSom = new QComboBox(Panel1);
+    ComboSom->setObjectName(QStringLiteral("ComboSom"));
+    ComboSom->setEditable(true);
+    ComboSom->setInsertPolicy(QComboBox::NoInsert);
+    ComboSom->setCompleter(nullptr); // the typed text stays exactly as typed
+    ComboSom->setGeometry(lugar::ComboSom);
+    ComboSom->resize(lugar::ComboSom.width(), ComboSom->sizeHint().height());
+    // A pick from the list and typing are the user's changes; setting the text in
+    // code raises neither signal.
+    connect(ComboSom, &QComboBox::activated, this, &TformConfig::ComboSomChange);
+    connect(ComboSom->lineEdit(), &QLineEdit::textEdited, this, &TformConfig::ComboSomEdit);
+
+    buttonOuvir = new GradBtn(QStringLiteral("Ouvir"), Panel1);
+    buttonOuvir->setObjectName(QStringLiteral("buttonOuvir"));
+    buttonOuvir->setGeometry(lugar::buttonOuvir);
+    connect(buttonOuvir, &QPushButton::clicked, this, &TformConfig::Button2Click);
+
+    buttonProcurar = new GradBtn(QStringLiteral("Procurar"), Panel1);
+    buttonProcurar->setObjectName(QStringLiteral("buttonProcurar"));
+    buttonProcurar->setGeometry(lugar::buttonProcurar);
+    connect(buttonProcurar, &QPushButton::clicked, this, &TformConfig::Button1Click);
+
+    buttonOk = new GradBtn(QStringLiteral("&OK"), this);
+    buttonOk->setObjectName(QStringLiteral("buttonOk"));
+    buttonOk->setGeometry(lugar::buttonOk);
+    connect(buttonOk, &QPushButton::clicked, this, &TformConfig::buttonOkClick);
+
+    buttonCancelar = new GradBtn(QStringLiteral("Cancelar"), this);
+    buttonCancelar->setObjectName(QStringLiteral("buttonCancelar"));
+    buttonCancelar->setGeometry(lugar::buttonCancelar);
+    connect(buttonCancelar, &QPushButton::clicked, this, &TformConfig::GradBtn3Click);
+
+    FileListBox = new QListWidget(this);
+    FileListBox->setObjectName(QStringLiteral("FileListBox"));
+    FileListBox->setGeometry(lugar::FileListBox);
+    FileListBox->hide();
+}
+
+void TformConfig::apontaListaDeSons()
+{
+    m_pastaSons = pastaDeSons(PastaPrograma);
+    m_pastaSonsOk = QFileInfo(m_pastaSons).isDir();
+    if (!m_pastaSonsOk)
+        MessageBox::notice(this, QStringLiteral("A pasta de sons \"%1\" não existe.")
+                                     .arg(QDir::toNativeSeparators(QDir::cleanPath(m_pastaSons))));
+}
+
+void TformConfig::leListaDeSons()
+{
+    if (m_listaLida)
+        return;
+    m_listaLida = true;
+    if (!m_pastaSonsOk)
+        return;
+    // Every file of any extension; no folders, no hidden or system files.
+    const QStringList nomes =
+        QDir(m_pastaSons).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    FileListBox->addItems(nomes);
+}
+
+void TformConfig::mostraCores(int texto, int fundo)
+{
+    colorGrid->setTextIndex(texto);
+    colorGrid->setBackgroundIndex(fundo);
+    // The sample also takes the colours when neither index changed.
+    ColorGridChange();
+}
+
+QString TformConfig::textoDoSom(const QString &som) const
+{
+    const qsizetype corte = std::max(som.lastIndexOf(QLatin1Char('/')), som.lastIndexOf(QDir::separator()));
+    if (corte >= 0 && som.left(corte + 1).compare(pastaDeSons(PastaPrograma), Qt::CaseInsensitive) == 0)
+        return som.mid(corte + 1);
+    return som;
+}
+
+void TformConfig::FormShow()
+{
+    leListaDeSons();
+    ComboSom->clear();
+    for (int i = 0; i < FileListBox->count(); ++i)
+        ComboSom->addItem(FileListBox->item(i)->text());
+    ComboSom->insertItem(0, kNenhum);
+    ComboSom->setCurrentIndex(-1);
+    ComboSom->setEditText(textoDoSom(SomLembrete));
+}
+
+void TformConfig::FormClose()
+{
+    LeConfiguracoes();
+}
+
+void TformConfig::ColorGridChange()
+{
+    MemoExemplo->setColors(CorDaPaleta(colorGrid->backgroundIndex()), CorDaPaleta(colorGrid->textIndex()));
+    IdxTexto = colorGrid->textIndex();
+    IdxFundo = colorGrid->backgroundIndex();
+}
+
+void TformConfig::ComboSomChange(int item)
+{
+    if (item > 0)
+        SomLembrete = pastaDeSons(PastaPrograma) + ComboSom->itemText(item);
+    else if (item == 0)
+        SomLembrete.clear();
+    else
+        SomLembrete = ComboSom->currentText();
+}
+
+void TformConfig::ComboSomEdit(const QString &text)
+{
+    SomLembrete = text;
+}
+
+void TformConfig::Button2Click()
+{
+    if (!SomLembrete.isEmpty() && QFileInfo(SomLembrete).isFile())
+        SoundPlayer::play(SomLembrete);
+}
+
+void TformConfig::Button1Click()
+{
+    const QString escolhido =
+        FileDialog::getOpenFileName(this, QStringLiteral("Procura som"), PastaPrograma + QStringLiteral("sons"),
+                                    QStringLiteral("Som Wave|*.WAV"), QStringLiteral("WAV"));
+    if (escolhido.isEmpty())
+        return;
+    SomLembrete = QDir::toNativeSeparators(escolhido);
+    ComboSom->setCurrentIndex(-1);
+    ComboSom->setEditText(textoDoSom(SomLembrete));
+}
+
+void TformConfig::buttonOkClick()
+{
+    GravaConfiguracoes();
+    setModalResult(ModalResult::Ok);
+}
+
+void TformConfig::GradBtn3Click()
+{
+    setModalResult(ModalResult::Cancel);
+}
+
+} // namespace avisora

@@ -1,0 +1,77 @@
+// The settings window: the reminder-text colours and the alarm sound.
+//
+// Created once at program start (its creation loads the settings) and shown modally
+// any number of times. While it is shown IdxTexto, IdxFundo and SomLembrete follow
+// the user's choices at once; "&OK" stores them; every close reloads them from the
+// registry, which is how "Cancelar" and the close box undo a showing's changes.
+//
+// The sound list is the folder PastaPrograma + "sons", read at the first showing and
+// kept for the run (a file added later appears only after a restart). A missing
+// folder is reported once, at creation; the list then holds only "(Nenhum)".
+#pragma once
+
+#include "platform/application.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QListWidget;
+
+namespace avisora {
+
+class ColorGrid;
+class GradBtn;
+class Memo;
+
+class TformConfig : public Form {
+    Q_OBJECT
+public:
+    explicit TformConfig(QWidget *owner = nullptr);
+    ~TformConfig() override;
+
+    // What ComboSom shows for a sound path: the file name when the file lies in
+    // PastaPrograma + "sons" + separator (folder compared without regard to case),
+    // the whole path otherwise ("" when no sound is set).
+    QString textoDoSom(const QString &som) const;
+
+    // The program folder, ending in the path separator; set at creation.
+    QString PastaPrograma;
+
+protected:
+    void FormShow() override;
+    void FormClose() override;
+
+private:
+    void criaControles();
+    void apontaListaDeSons();
+    void leListaDeSons();
+    void mostraCores(int texto, int fundo);
+
+    void ColorGridChange();
+    void ComboSomChange(int item);
+    void ComboSomEdit(const QString &text);
+    void Button2Click();   // "Ouvir"
+    void Button1Click();   // "Procurar"
+    void buttonOkClick();
+    void GradBtn3Click();  // "Cancelar"
+
+    QLabel *Image1 = nullptr;
+    QFrame *Panel1 = nullptr;
+    QLabel *Label1 = nullptr;
+    ColorGrid *colorGrid = nullptr;
+    QLabel *Label2 = nullptr;
+    Memo *MemoExemplo = nullptr;
+    QLabel *Label3 = nullptr;
+    QComboBox *ComboSom = nullptr;
+    GradBtn *buttonOuvir = nullptr;
+    GradBtn *buttonProcurar = nullptr;
+    GradBtn *buttonOk = nullptr;
+    GradBtn *buttonCancelar = nullptr;
+    QListWidget *FileListBox = nullptr;
+
+    QString m_pastaSons;         // the folder FileListBox points at
+    bool m_pastaSonsOk = false;  // pointing at it succeeded
+    bool m_listaLida = false;    // read at the first showing, kept for the run
+};
+
+} // namespace avisora
