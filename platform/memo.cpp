@@ -266,3 +266,7 @@ void Memo::inputMethodEvent(QInputMethodEvent *event)
 }
 
 } // namespace avisora
+
+// The header's moc in this object, so linking this file never pulls in the moc of
+// another header of the library.
+#include "moc_memo.cpp"
