@@ -1,0 +1,443 @@
+// The reminder window "Lembrete".
+#include "alerting/avisora_exibe.h"
+
+#include "alerting/repeticao.h"
+#include "editing/datetime_rules.h"
+#include "platform/artwork.h"
+#include "platform/db_controls.h"
+#include "platform/grad_btn.h"
+#include "platform/memo.h"
+#include "platform/message_box.h"
+#include "platform/spin_edit.h"
+#include "settings/avisora_configdados.h"
+#include "store/avisora_dados.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QShowEvent>
+#include <QTimer>
+#include <QWindow>
+
+namespace avisora {
+
+namespace {
+
+// Place and size of every control (left, top, width x height); a zero size keeps the
+// control's own (labels sized to their text).
+struct Lugar {
+    const char *controle;
+    int left, top, width, height;
+};
+
+constexpr Lugar kLugares[] = {
+    // controle          left  top  width height
+    {"Image1",             0,    0,  430,  185},
+    {"Label1",           226,   56,  123,   19},
+    {"Label2",           226,   78,    0,    0},
+    {"Label3",           263,   78,    0,    0},
+    {"Label4",           300,   78,    0,    0},
+    {"Label5",           354,   78,    0,    0},
+    {"Label6",           391,   78,    0,    0},
+    {"Label7",           226,  120,    0,    0},
+    {"labelHoje",        190,    2,  232,   53},
+    {"memoLembrete",      37,   58,  184,   98},
+    {"spinDia",          226,   92,   35,   22},
+    {"spinMes",          263,   92,   35,   22},
+    {"spinAno",          299,   92,   53,   22},
+    {"spinHora",         354,   92,   35,   22},
+    {"spinMinuto",       391,   92,   35,   22},
+    {"comboRepeticao",   226,  134,  198,   21},
+    {"DBMemoLembrete",     4,   78,  185,   89},
+    {"GradBtn2",         354,  158,   69,   23},
+    {"GradBtn3",         283,  158,   69,   23},
+};
+
+constexpr int kLargura = 430;
+constexpr int kAltura = 185;
+// The background picture is drawn at its own size and shows its top-left part.
+const QSize kFigura{431, 195};
+
+QString textoDe(const std::exception &error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// The standard error box, after the current handler has run to its end: never a
+// nested message loop inside the show or close handling of a window.
+void reportaErro(const QString &texto)
+{
+    QTimer::singleShot(0, qApp, [texto] {
+        if (Application *app = Application::instance())
+            app->showException(texto);
+    });
+}
+
+// Drops whatever a failed step left pending on the cursor and closes it.
+void descarta(Table &tabela)
+{
+    try {
+        if (tabela.isOpen() && tabela.state() != DataSetState::Browse)
+            tabela.cancel();
+    } catch (...) {
+    }
+    try {
+        tabela.close();
+    } catch (...) {
+    }
+}
+
+QLabel *novoRotulo(QWidget *parent, const char *name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setAutoFillBackground(false); // transparent over the background picture
+    return label;
+}
+
+} // namespace
+
+const QStringList TformExibeLembretes::kRepeticoes = {
+    QStringLiteral("Sem repetição"), QStringLiteral("Diária"), QStringLiteral("Semanal"),
+    QStringLiteral("Mensal"), QStringLiteral("Anual")};
+
+QString TformExibeLembretes::textoExcluir()
+{
+    return QStringLiteral("Deseja realmente excluir este lembrete?");
+}
+
+QString TformExibeLembretes::textoErroIndice()
+{
+    return QStringLiteral("Erro de índice. Não é possível alterar registro");
+}
+
+TformExibeLembretes::TformExibeLembretes(QWidget *owner)
+    : Form(owner), m_lembretes(TDataModule1::newLembretesCursor())
+{
+    setWindowTitle(QStringLiteral("Lembrete"));
+    setFont(Artwork::sansSerif(11));
+    setClientSize(kLargura, kAltura);
+    setMinimizeButton(true);
+    setStayOnTop(true);
+    setCentered(true);
+    setFreeOnClose(true);
+
+    m_dataLembretes = new DataSource(m_lembretes.get(), this);
+    createControls();
+    placeControls();
+    applyTabOrder();
+}
+
+TformExibeLembretes::~TformExibeLembretes()
+{
+    // The bound memo and the data source let go of the cursor before it goes.
+    DBMemoLembrete->setDataSource(nullptr);
+    m_dataLembretes->setDataSet(nullptr);
+}
+
+void TformExibeLembretes::createControls()
+{
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(Artwork::notebookPage(kFigura));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    Label1 = novoRotulo(this, "Label1", QStringLiteral("Transferir para:"));
+    Label1->setFont(Artwork::arial(17, true));
+    Label2 = novoRotulo(this, "Label2", QStringLiteral("Dia"));
+    Label3 = novoRotulo(this, "Label3", QStringLiteral("Mês"));
+    Label4 = novoRotulo(this, "Label4", QStringLiteral("Ano"));
+    Label5 = novoRotulo(this, "Label5", QStringLiteral("Hora"));
+    Label6 = novoRotulo(this, "Label6", QStringLiteral("Minuto"));
+    Label7 = novoRotulo(this, "Label7", QStringLiteral("Repetição"));
+    labelHoje = novoRotulo(this, "labelHoje", QStringLiteral("labelHoje"));
+    labelHoje->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    labelHoje->setWordWrap(true);
+
+    memoLembrete = new Memo(this);
+    memoLembrete->setObjectName(QStringLiteral("memoLembrete"));
+    memoLembrete->setMaxLength(kMaxTexto);
+    memoLembrete->setWordWrap(true);
+    memoLembrete->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memoLembrete->setTabChangesFocus(true);
+
+    auto spin = [this](const char *name) {
+        auto *s = new SpinEdit(this);
+        s->setObjectName(QString::fromLatin1(name));
+        return s;
+    };
+    spinDia = spin("spinDia");
+    spinMes = spin("spinMes");
+    spinAno = spin("spinAno");
+    spinHora = spin("spinHora");
+    spinMinuto = spin("spinMinuto");
+    // Bounds, starting values (1/1/1999 23:59), change rules and the key handler.
+    grupo = new DateTimeGroup(spinDia, spinMes, spinAno, spinHora, spinMinuto, labelHoje, this);
+
+    comboRepeticao = new QComboBox(this);
+    comboRepeticao->setObjectName(QStringLiteral("comboRepeticao"));
+    comboRepeticao->setEditable(false);
+    comboRepeticao->addItems(kRepeticoes);
+    comboRepeticao->setCurrentIndex(-1);
+
+    DBMemoLembrete = new DBMemo(this);
+    DBMemoLembrete->setObjectName(QStringLiteral("DBMemoLembrete"));
+    DBMemoLembrete->setWordWrap(false);
+    DBMemoLembrete->setDataSource(m_dataLembretes);
+    DBMemoLembrete->setDataField(QStringLiteral("Lembrete"));
+    DBMemoLembrete->setVisible(false);
+    DBMemoLembrete->setFocusPolicy(Qt::NoFocus);
+
+    GradBtn2 = new GradBtn(QStringLiteral("&OK"), this);
+    GradBtn2->setObjectName(QStringLiteral("GradBtn2"));
+    connect(GradBtn2, &QPushButton::clicked, this, &TformExibeLembretes::buttonOkClick);
+    GradBtn3 = new GradBtn(QStringLiteral("&Excluir"), this);
+    GradBtn3->setObjectName(QStringLiteral("GradBtn3"));
+    connect(GradBtn3, &QPushButton::clicked, this, &TformExibeLembretes::Button2Click);
+
+    memoLembrete->setFocus();
+}
+
+void TformExibeLembretes::placeControls()
+{
+    for (const Lugar &lugar : kLugares) {
+        auto *w = findChild<QWidget *>(QString::fromLatin1(lugar.controle));
+        Q_ASSERT(w);
+        if (lugar.width > 0) {
+            w->setGeometry(lugar.left, lugar.top, lugar.width, lugar.height);
+        } else {
+            w->adjustSize();
+            w->move(lugar.left, lugar.top);
+        }
+    }
+    Image1->lower();
+}
+
+void TformExibeLembretes::applyTabOrder()
+{
+    const QList<QWidget *> ordem = {memoLembrete, spinDia, spinMes, spinAno, spinHora,
+                                    spinMinuto, comboRepeticao, GradBtn3, GradBtn2};
+    for (int i = 1; i < ordem.size(); ++i)
+        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+}
+
+QVariantList TformExibeLembretes::chave() const
+{
+    return {QVariant(DataLembrete), QVariant(HoraLembrete), QVariant(CodigoLembrete)};
+}
+
+void TformExibeLembretes::showEvent(QShowEvent *event)
+{
+    if (!event->spontaneous())
+        joinActiveModal();
+    Form::showEvent(event);
+}
+
+// A modal window blocks every window that is not its own (transient) descendant,
+// also those shown while it waits. Joining the active modal window keeps this one
+// usable; when that window goes, the next one up (or the owner) is joined instead.
+void TformExibeLembretes::joinActiveModal()
+{
+    QWindow *mine = windowHandle();
+    if (!mine)
+        return;
+    if (m_joinedModalHidden)
+        disconnect(m_joinedModalHidden);
+    m_joinedModal = nullptr;
+
+    QWidget *modal = QApplication::activeModalWidget();
+    QWindow *alvo = (modal && modal->window() != this) ? modal->window()->windowHandle() : nullptr;
+    if (alvo) {
+        m_joinedModal = alvo;
+        mine->setTransientParent(alvo);
+        // visibleChanged comes before the modal window lets go of its block: look
+        // again once it has.
+        m_joinedModalHidden = connect(alvo, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (!visible)
+                QTimer::singleShot(0, this, &TformExibeLembretes::joinActiveModal);
+        });
+    } else if (QWidget *dono = parentWidget()) {
+        mine->setTransientParent(dono->window()->windowHandle());
+    } else {
+        mine->setTransientParent(nullptr);
+    }
+}
+
+void TformExibeLembretes::FormShow()
+{
+    grupo->setDateTime(DataLembrete + HoraLembrete);
+    // A date equal to the starting values runs no rule; the label still shows its day.
+    grupo->refreshLabel();
+
+    const bool codigoValido = RepeticaoLembrete >= SemRepeticao && RepeticaoLembrete <= Anual;
+    comboRepeticao->setCurrentIndex(codigoValido ? RepeticaoLembrete - 1 : -1);
+
+    marcaExibindo(true);
+}
+
+void TformExibeLembretes::FormActivate()
+{
+    memoLembrete->setColors(CorFundo, CorTexto);
+}
+
+// Exibindo := value on the row with the window's key; a missing row is left alone.
+// Failures are reported, never raised: the show and close handling go on.
+void TformExibeLembretes::marcaExibindo(bool exibindo)
+{
+    try {
+        m_lembretes->open();
+        const bool achou = m_lembretes->findKey(chave());
+        if (achou) {
+            m_lembretes->edit();
+            m_lembretes->setAsBoolean(QStringLiteral("Exibindo"), exibindo);
+            m_lembretes->post();
+        }
+        m_lembretes->close();
+        if (!achou && !exibindo)
+            limpaMarcaPorCodigo();
+    } catch (const std::exception &error) {
+        descarta(*m_lembretes);
+        reportaErro(textoDe(error));
+    }
+}
+
+// The close step found no row with its three values: the reminder's date or time was
+// changed elsewhere while the window was open. Its mark must not stay set for ever
+// (the due check never selects a marked reminder), so it is cleared by Codigo alone.
+void TformExibeLembretes::limpaMarcaPorCodigo()
+{
+    Table porCodigo(QStringLiteral("lembretes.db")); // primary index: Codigo
+    try {
+        porCodigo.open();
+        if (porCodigo.findKey({QVariant(CodigoLembrete)})
+            && porCodigo.asBoolean(QStringLiteral("Exibindo"))) {
+            porCodigo.edit();
+            porCodigo.setAsBoolean(QStringLiteral("Exibindo"), false);
+            porCodigo.post();
+        }
+        porCodigo.close();
+    } catch (...) {
+        descarta(porCodigo);
+        throw;
+    }
+}
+
+void TformExibeLembretes::buttonOkClick()
+{
+    setEnabled(false);
+    QString erro;
+    bool achou = true;
+    try {
+        achou = transfere();
+    } catch (const std::exception &error) {
+        erro = textoDe(error);
+    }
+    QPointer<TformExibeLembretes> self(this);
+    if (!achou)
+        MessageBox::notice(this, textoErroIndice());
+    // The message loop of the notice may have closed the window (going to the tray).
+    if (!self || !isVisible())
+        return;
+    setEnabled(true);
+    close();
+    if (!erro.isEmpty())
+        reportaErro(erro);
+}
+
+// The transfer; false when no row has the key (nothing written). On a failure the
+// cursor is closed, a refused post cancelled and the old key kept, and the engine's
+// error raised.
+bool TformExibeLembretes::transfere()
+{
+    const TDateTime dataAntes = DataLembrete;
+    const TDateTime horaAntes = HoraLembrete;
+    try {
+        m_lembretes->open();
+        if (!m_lembretes->findKey(chave())) {
+            m_lembretes->close();
+            return false;
+        }
+        // Both computed before anything is written.
+        const TDateTime novaData = grupo->date();
+        const TDateTime novaHora = grupo->time();
+        DataLembrete = novaData;
+        HoraLembrete = novaHora;
+        const int item = comboRepeticao->currentIndex();
+        m_lembretes->edit();
+        m_lembretes->setAsDateTime(QStringLiteral("Data"), DataLembrete);
+        m_lembretes->setAsDateTime(QStringLiteral("Hora"), HoraLembrete);
+        m_lembretes->setAsInteger(QStringLiteral("Repeticao"), item >= 0 ? item + 1 : 0);
+        m_lembretes->setAsString(QStringLiteral("Lembrete"), memoLembrete->storedText());
+        m_lembretes->post();
+        m_lembretes->close();
+        return true;
+    } catch (...) {
+        descarta(*m_lembretes);
+        DataLembrete = dataAntes;
+        HoraLembrete = horaAntes;
+        throw;
+    }
+}
+
+void TformExibeLembretes::Button2Click()
+{
+    QPointer<TformExibeLembretes> self(this);
+    const bool sim = MessageBox::ask(this, textoExcluir());
+    // A window closed while its question waited (going to the tray) acts no more.
+    if (!self || !isVisible() || !sim)
+        return;
+    setEnabled(false);
+    QString erro;
+    bool achou = true;
+    try {
+        achou = excluiOuAvanca();
+    } catch (const std::exception &error) {
+        erro = textoDe(error);
+    }
+    if (!achou)
+        MessageBox::notice(this, textoErroIndice());
+    if (!self || !isVisible())
+        return;
+    setEnabled(true);
+    close();
+    if (!erro.isEmpty())
+        reportaErro(erro);
+}
+
+// "Sem repetição" selected: the row is deleted. Any other item, or none: Data moves
+// one step by the stored code, and only Data is written. Returns and fails as
+// transfere() does.
+bool TformExibeLembretes::excluiOuAvanca()
+{
+    const bool apaga = comboRepeticao->currentIndex() == 0;
+    const TDateTime dataAntes = DataLembrete;
+    try {
+        m_lembretes->open();
+        if (!m_lembretes->findKey(chave())) {
+            m_lembretes->close();
+            return false;
+        }
+        if (apaga) {
+            m_lembretes->remove();
+        } else {
+            DataLembrete = ProximaOcorrencia(DataLembrete, RepeticaoLembrete);
+            m_lembretes->edit();
+            m_lembretes->setAsDateTime(QStringLiteral("Data"), DataLembrete);
+            m_lembretes->post();
+        }
+        m_lembretes->close();
+        return true;
+    } catch (...) {
+        descarta(*m_lembretes);
+        DataLembrete = dataAntes;
+        throw;
+    }
+}
+
+void TformExibeLembretes::FormClose()
+{
+    if (m_joinedModalHidden)
+        disconnect(m_joinedModalHidden);
+    marcaExibindo(false);
+}
+
+} // namespace avisora

@@ -1,0 +1,114 @@
+// The reminder window "Lembrete": one due reminder, to transfer, step or delete.
+//
+// The due check creates one window per due reminder, owned by the main window, sets
+// DataLembrete, HoraLembrete, RepeticaoLembrete and CodigoLembrete, fills memoLembrete
+// (setStoredText) and shows it modelessly; it may then move it (cascade). The window
+// frees itself when it closes.
+//
+// The triple (DataLembrete, HoraLembrete, CodigoLembrete) is the window's key of its
+// stored row. Whenever the window writes a new Data or Hora it first puts the value
+// into its own field, so the key keeps matching the row; when the engine refuses that
+// post the old key is put back, because the row kept its old values.
+//
+//   FormShow      fields and drop-down from the four values; the row marked Exibindo
+//                 = true (a failure is reported in the standard error box; the window
+//                 still shows, unmarked)
+//   "&OK"         Data, Hora from the fields, Repeticao = item + 1 (0 for none),
+//                 Lembrete = the memo's text with CR LF line breaks; the window closes
+//   "&Excluir"    after "Deseja realmente excluir este lembrete?": the item "Sem
+//                 repetição" deletes the row; any other item (or none) moves Data one
+//                 step by the STORED code (alerting/repeticao.h), and writes only Data
+//   FormClose     however the window closes: Exibindo = false under the current key;
+//                 when no row has the three values any more (its date changed
+//                 elsewhere) the mark is cleared by Codigo alone; the window is freed
+//
+// Every step works on a cursor of the window's own (TDataModule1::newLembretesCursor),
+// so the edit window's open DataModule1->tableLembretes is never closed or moved. A
+// post the engine refuses is cancelled, so nothing stays half-edited, and its error is
+// shown in the standard error box after the step (queued: never inside the show or
+// close handling).
+//
+// A reminder window that appears while a modal window of the program waits (the due
+// check runs in the nested loops of modal windows and message boxes) joins that modal
+// window as a transient child, so it can be used at once; windows shown modally after
+// it block it as usual.
+#pragma once
+
+#include "platform/application.h"
+#include "platform/datetime.h"
+
+#include <QMetaObject>
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QWindow;
+
+namespace avisora {
+
+class DataSource;
+class DateTimeGroup;
+class DBMemo;
+class GradBtn;
+class Memo;
+class SpinEdit;
+class Table;
+
+class TformExibeLembretes : public Form {
+    Q_OBJECT
+public:
+    explicit TformExibeLembretes(QWidget *owner);
+    ~TformExibeLembretes() override;
+
+    // The repetition items, in the order of the codes 1..5.
+    static const QStringList kRepeticoes;
+    static constexpr int kMaxTexto = 1023;
+    static QString textoExcluir();     // "Deseja realmente excluir este lembrete?"
+    static QString textoErroIndice();  // "Erro de índice. Não é possível alterar registro"
+
+    // Set by the due check before show().
+    TDateTime DataLembrete = 0;   // whole day
+    TDateTime HoraLembrete = 0;   // time of day
+    int RepeticaoLembrete = 0;    // stored code; never changed by the window
+    int CodigoLembrete = 0;
+
+    QLabel *Image1;
+    QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
+    QLabel *labelHoje;
+    Memo *memoLembrete;
+    SpinEdit *spinDia, *spinMes, *spinAno, *spinHora, *spinMinuto;
+    QComboBox *comboRepeticao;
+    DBMemo *DBMemoLembrete; // never visible; bound to Lembrete of the window's cursor
+    GradBtn *GradBtn2;      // "&OK"
+    GradBtn *GradBtn3;      // "&Excluir"
+    DateTimeGroup *grupo;   // the rules of the five date-time fields
+
+    void buttonOkClick();
+    void Button2Click();
+
+protected:
+    void FormShow() override;
+    void FormActivate() override;
+    void FormClose() override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void createControls();
+    void placeControls();
+    void applyTabOrder();
+    QVariantList chave() const;
+    void marcaExibindo(bool exibindo);
+    void limpaMarcaPorCodigo();
+    bool transfere();
+    bool excluiOuAvanca();
+    void joinActiveModal();
+
+    std::unique_ptr<Table> m_lembretes; // the window's own cursor on the reminder table
+    DataSource *m_dataLembretes;
+    QPointer<QWindow> m_joinedModal;
+    QMetaObject::Connection m_joinedModalHidden;
+};
+
+} // namespace avisora
