@@ -23,3 +23,7 @@ void DataSource::setDataSet(DataSet *dataSet)
 }
 
 } // namespace avisora
+
+// The moc output lives in this unit, so that a core program can use datasets
+// without linking every widget of the platform library.
+#include "moc_dataset.cpp"

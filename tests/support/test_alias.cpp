@@ -42,7 +42,7 @@ AliasRows smallRows()
     return rows;
 }
 
-TestAlias::TestAlias() { setUp(smallRows()); }
+TestAlias::TestAlias() { setUp(deliveredRows()); }
 
 TestAlias::TestAlias(const AliasRows &rows) { setUp(rows); }
 

@@ -30,7 +30,7 @@ struct Reminder {
 
 class TestAlias {
 public:
-    // rows: the tables' contents; by default a few labels and holidays (smallRows()).
+    // rows: the tables' contents; by default the rows delivered beside the programs.
     TestAlias();
     explicit TestAlias(const AliasRows &rows);
     ~TestAlias();
