@@ -1,0 +1,363 @@
+// Reading the 1.x reminder data through its widened working copy.
+#include "converter/legacy_reader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace avisora::converter {
+
+namespace {
+
+const QString kNomeCopia = QStringLiteral("Teste.dat");
+
+// 1.x day counts of 1 January 0001 and of the day after 31 December 9999.
+constexpr double kPrimeiroDia1x = 1;
+constexpr double kAposUltimoDia1x = 3652060;
+
+bool setError(QString *error, const QString &message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool atEndOf(const QIODevice &device)
+{
+    return device.isSequential() ? device.atEnd() : device.pos() >= device.size();
+}
+
+// The name in `folder` equal to `name` without regard to case; exact names first.
+QString findNoCase(const QDir &folder, const QString &name)
+{
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &candidate : names)
+        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
+            return candidate;
+    return {};
+}
+
+// Code points of 0x80..0x9F in Windows-1252; the unassigned five keep their C1 value.
+constexpr char16_t kCp1252Alto[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80..87
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88..8F
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90..97
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98..9F
+};
+
+QChar cp1252(unsigned char byte)
+{
+    if (byte >= 0x80 && byte <= 0x9F)
+        return QChar(kCp1252Alto[byte - 0x80]);
+    return QChar(char16_t(byte));
+}
+
+} // namespace
+
+bool widenLegacyData(QIODevice &reminder, QIODevice &copy, QString *error)
+{
+    char entrada[64 * 1024];
+    QByteArray saida;
+    saida.reserve(sizeof entrada + 2 * (sizeof entrada / kTamanhoRegistro1x + 1));
+    qint64 lidos = 0; // p: bytes read so far
+    for (;;) {
+        const qint64 n = reminder.read(entrada, sizeof entrada);
+        if (n < 0)
+            return setError(error, QStringLiteral("erro de leitura: %1").arg(reminder.errorString()));
+        if (n == 0)
+            return true;
+        saida.clear();
+        for (qint64 i = 0; i < n; ++i) {
+            saida.append(entrada[i]);
+            if (++lidos % kTamanhoRegistro1x == 0) {
+                saida.append(entrada[i]);
+                saida.append(entrada[i]);
+            }
+        }
+        if (copy.write(saida) != saida.size())
+            return setError(error, QStringLiteral("erro de gravação: %1").arg(copy.errorString()));
+    }
+}
+
+RecordRead readRegistroLembrete(QIODevice &copy, double &dataHora, QString *error)
+{
+    if (atEndOf(copy))
+        return RecordRead::End;
+    unsigned char registro[kTamanhoRegistroLembrete];
+    qint64 lidos = 0;
+    while (lidos < kTamanhoRegistroLembrete) {
+        const qint64 n = copy.read(reinterpret_cast<char *>(registro) + lidos, kTamanhoRegistroLembrete - lidos);
+        if (n < 0) {
+            setError(error, QStringLiteral("erro de leitura: %1").arg(copy.errorString()));
+            return RecordRead::Failed;
+        }
+        if (n == 0)
+            break;
+        lidos += n;
+    }
+    if (lidos < kTamanhoRegistroLembrete) {
+        setError(error, QStringLiteral("registro incompleto (%1 de %2 bytes)").arg(lidos).arg(kTamanhoRegistroLembrete));
+        return RecordRead::Failed;
+    }
+    const quint64 bits = qFromLittleEndian<quint64>(registro + kPosicaoDataHora);
+    double valor = 0;
+    static_assert(sizeof valor == sizeof bits);
+    std::memcpy(&valor, &bits, sizeof valor);
+    if (!std::isfinite(valor) || valor < kPrimeiroDia1x || valor >= kAposUltimoDia1x) {
+        setError(error, QStringLiteral("data e hora inválidas (%1)").arg(valor, 0, 'g', 17));
+        return RecordRead::Failed;
+    }
+    dataHora = valor - kDiaZero1x;
+    return RecordRead::Record;
+}
+
+QString fromWindows1252(QByteArrayView bytes)
+{
+    QString texto(bytes.size(), Qt::Uninitialized);
+    QChar *destino = texto.data();
+    for (const char c : bytes)
+        *destino++ = cp1252(static_cast<unsigned char>(c));
+    return texto;
+}
+
+QString decodeLegacyText(QByteArrayView bytes)
+{
+    const char *inicio = bytes.data();
+    const char *fim = std::find(inicio, inicio + bytes.size(), '\0');
+    QString texto;
+    texto.reserve(fim - inicio);
+    for (const char *c = inicio; c != fim; ++c) {
+        if (*c == '\r') {
+            texto += QLatin1String("\r\n");
+            if (c + 1 != fim && c[1] == '\n')
+                ++c;
+        } else if (*c == '\n') {
+            texto += QLatin1String("\r\n");
+        } else {
+            texto += cp1252(static_cast<unsigned char>(*c));
+        }
+    }
+    return texto;
+}
+
+bool readLegacyText(QIODevice &device, QString &text, QString *error)
+{
+    const auto grandeDemais = [&] {
+        return setError(error, QStringLiteral("texto grande demais (mais de %1 bytes)").arg(kTamanhoMaximoTexto));
+    };
+    if (!device.isSequential() && device.size() > kTamanhoMaximoTexto)
+        return grandeDemais();
+    QByteArray bytes;
+    char bloco[16 * 1024];
+    for (;;) {
+        const qint64 n = device.read(bloco, sizeof bloco);
+        if (n < 0)
+            return setError(error, QStringLiteral("erro de leitura: %1").arg(device.errorString()));
+        if (n == 0)
+            break;
+        if (bytes.size() + n > kTamanhoMaximoTexto)
+            return grandeDemais();
+        bytes.append(bloco, n);
+    }
+    text = decodeLegacyText(bytes);
+    return true;
+}
+
+LegacyReader::LegacyReader() = default;
+
+LegacyReader::~LegacyReader()
+{
+    removeWorkingCopy();
+}
+
+QString LegacyReader::locate(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (info.isFile())
+        return path;
+    const QDir folder = info.absoluteDir();
+    const QString name = findNoCase(folder, info.fileName());
+    return name.isEmpty() ? QString() : folder.filePath(name);
+}
+
+bool LegacyReader::fail(const QString &message)
+{
+    if (m_error.isEmpty())
+        m_error = message;
+    m_copy.reset();
+    return false;
+}
+
+// Creates "Teste.dat" in `folder`, replacing a stale one of any case, and fills it from
+// `reminder`. False with `reason` set; m_copy stays null when the file could not even
+// be created, so that the caller can try another folder.
+bool LegacyReader::createCopy(const QString &folder, QFile &reminder, QString &reason)
+{
+    const QDir dir(folder);
+    for (QString stale = findNoCase(dir, kNomeCopia); !stale.isEmpty(); stale = findNoCase(dir, kNomeCopia)) {
+        const QString stalePath = dir.filePath(stale);
+        if (QFile::remove(stalePath))
+            continue;
+        // A read-only stale copy (Windows refuses to delete those) is still ours to replace.
+        QFile::setPermissions(stalePath, QFile::permissions(stalePath) | QFileDevice::WriteOwner);
+        if (!QFile::remove(stalePath))
+            break; // creating the copy below fails and says why
+    }
+
+    const QString path = dir.filePath(kNomeCopia);
+    auto copy = std::make_unique<QFile>(path);
+    if (!copy->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        reason = QStringLiteral("Não foi possível criar \"%1\": %2").arg(path, copy->errorString());
+        return false;
+    }
+    m_copy = std::move(copy);
+    m_copyPath = path;
+
+    QString why;
+    if (!reminder.seek(0) || !widenLegacyData(reminder, *m_copy, &why) || !m_copy->flush()) {
+        if (why.isEmpty())
+            why = m_copy->error() != QFileDevice::NoError ? m_copy->errorString() : reminder.errorString();
+        reason = QStringLiteral("Não foi possível copiar \"%1\" para \"%2\": %3").arg(reminder.fileName(), path, why);
+        return false;
+    }
+    m_copy->close();
+    if (m_copy->error() != QFileDevice::NoError) {
+        reason = QStringLiteral("Não foi possível gravar \"%1\": %2").arg(path, m_copy->errorString());
+        return false;
+    }
+    m_copy.reset();
+    return true;
+}
+
+bool LegacyReader::makeWorkingCopy(const QString &reminderDat)
+{
+    removeWorkingCopy();
+    m_error.clear();
+    m_atEnd = false;
+    m_namesNoCase.clear();
+    m_namesRead = false;
+
+    const QString path = locate(reminderDat);
+    if (path.isEmpty())
+        return fail(QStringLiteral("O arquivo \"%1\" não existe.").arg(reminderDat));
+    m_reminderPath = path;
+    m_dataFolder = QFileInfo(path).absolutePath();
+
+    QFile reminder(path);
+    if (!reminder.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Não foi possível abrir \"%1\": %2").arg(path, reminder.errorString()));
+
+    QString reason;
+    if (createCopy(m_dataFolder, reminder, reason))
+        return true;
+    if (m_copy) { // created, but filling it failed: another folder would fail the same way
+        removeWorkingCopy();
+        return fail(reason);
+    }
+
+    // The data folder takes no file (read-only media, no write permission): the copy
+    // is ours alone, so a temporary folder serves as well.
+    m_tempFolder = std::make_unique<QTemporaryDir>();
+    if (!m_tempFolder->isValid()) {
+        m_tempFolder.reset();
+        return fail(reason);
+    }
+    QString again;
+    if (createCopy(m_tempFolder->path(), reminder, again))
+        return true;
+    removeWorkingCopy();
+    return fail(reason + QLatin1Char('\n') + again);
+}
+
+bool LegacyReader::open()
+{
+    if (hasError())
+        return false;
+    if (m_copyPath.isEmpty())
+        return fail(QStringLiteral("A cópia de trabalho \"%1\" não foi feita.").arg(kNomeCopia));
+    auto copy = std::make_unique<QFile>(m_copyPath);
+    if (!copy->open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Não foi possível abrir \"%1\": %2").arg(m_copyPath, copy->errorString()));
+    m_copy = std::move(copy);
+    m_atEnd = false;
+    return true;
+}
+
+bool LegacyReader::atEnd() const
+{
+    return m_atEnd;
+}
+
+QString LegacyReader::textFilePath(qint64 numero)
+{
+    const QString name = QString::number(numero) + QStringLiteral(".LBT");
+    const QDir folder(m_dataFolder);
+    if (QFileInfo::exists(folder.filePath(name)))
+        return folder.filePath(name);
+    if (!m_namesRead) {
+        // Read once: a folder of thousands of texts must not be listed per record.
+        const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+        for (const QString &entry : names)
+            if (!m_namesNoCase.contains(entry.toLower()))
+                m_namesNoCase.insert(entry.toLower(), entry); // the first in name order
+        m_namesRead = true;
+    }
+    const auto it = m_namesNoCase.constFind(name.toLower());
+    return it == m_namesNoCase.cend() ? QString() : folder.filePath(*it);
+}
+
+bool LegacyReader::next(LegacyRecord &record)
+{
+    if (hasError() || m_atEnd)
+        return false;
+    if (!m_copy || !m_copy->isOpen())
+        return fail(QStringLiteral("A cópia de trabalho não está aberta."));
+
+    const qint64 numero = m_copy->pos() / kTamanhoRegistroLembrete;
+    double dataHora = 0;
+    QString reason;
+    switch (readRegistroLembrete(*m_copy, dataHora, &reason)) {
+    case RecordRead::End:
+        m_atEnd = true;
+        return false;
+    case RecordRead::Failed:
+        return fail(QStringLiteral("Lembrete %1 de \"%2\": %3").arg(numero).arg(m_reminderPath, reason));
+    case RecordRead::Record:
+        break;
+    }
+
+    const QString textPath = textFilePath(numero);
+    if (textPath.isEmpty())
+        return fail(QStringLiteral("O texto do lembrete %1 (%1.LBT) não existe em \"%2\".").arg(numero).arg(m_dataFolder));
+    QFile text(textPath);
+    if (!text.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("Não foi possível abrir \"%1\": %2").arg(textPath, text.errorString()));
+    QString texto;
+    if (!readLegacyText(text, texto, &reason))
+        return fail(QStringLiteral("Não foi possível ler \"%1\": %2").arg(textPath, reason));
+
+    record.numero = numero;
+    record.dataHora = dataHora;
+    record.texto = texto;
+    return true;
+}
+
+void LegacyReader::removeWorkingCopy()
+{
+    m_copy.reset();
+    if (!m_copyPath.isEmpty())
+        QFile::remove(m_copyPath);
+    m_copyPath.clear();
+    m_tempFolder.reset();
+    m_atEnd = false;
+}
+
+} // namespace avisora::converter
