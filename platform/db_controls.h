@@ -27,7 +27,9 @@ public:
     DataSource *dataSource() const { return m_source; }
     void setDataField(const QString &field);
     QString dataField() const { return m_field; }
-    void setReadOnlyLink(bool on) { m_readOnlyLink = on; setReadOnly(on); }
+    // A read-only link never edits; an editable one is read-only as long as there is
+    // no row to edit (closed or empty dataset, unknown field).
+    void setReadOnlyLink(bool on) { m_readOnlyLink = on; updateReadOnly(); }
     bool isModified() const { return m_modified; }
 
     // Puts the lines into the memo as if typed: the dataset goes into edit (when
@@ -41,10 +43,21 @@ signals:
     // Raised whenever another row becomes current, whatever its text.
     void rowChanged();
 
+protected:
+    // Typing and pasting put a browsing dataset into edit first.
+    void aboutToEdit() override;
+    // Leaving the memo puts a modified text into the row (not posted).
+    void aboutToExit() override;
+
 private:
     void reload();
     void writeToField();
     void userEdited();
+    void rowMoved();
+    void stateMoved(avisora::DataSetState state);
+    void updateReadOnly();
+    DataSet *boundSet() const;
+    bool fieldReady() const;
 
     QPointer<DataSource> m_source;
     QString m_field;
@@ -64,8 +77,12 @@ public:
 
 private:
     class Model;
+    void reset();
+    void follow();
+    void currentRowMoved(int row);
     Model *m_model;
     QPointer<DataSource> m_source;
+    bool m_following = false;
 };
 
 class DBLookupComboBox : public QComboBox {
