@@ -322,12 +322,12 @@ void DBGrid::setDataSource(DataSource *source)
     m_source = source;
     m_model->source = source;
     if (source) {
-        connect(source, &DataSource::dataSetChanged, this, &DBGrid::reset);
-        connect(source, &DataSource::activeChanged, this, &DBGrid::reset);
+        connect(source, &DataSource::dataSetChanged, this, &DBGrid::refill);
+        connect(source, &DataSource::activeChanged, this, &DBGrid::refill);
         connect(source, &DataSource::scrolled, this, [this] {
             // A table cursor's one shown row is its current row, whatever it is now.
             if (DataSet *ds = setOf(m_source); ds && ds->recordCount() < 0)
-                reset();
+                refill();
             else
                 follow();
         });
@@ -337,10 +337,10 @@ void DBGrid::setDataSource(DataSource *source)
         });
         connect(source, &DataSource::stateChanged, this, [this](DataSetState state) {
             if (state == DataSetState::Browse)
-                reset();
+                refill();
         });
     }
-    reset();
+    refill();
 }
 
 void DBGrid::setColumns(const QStringList &fields)
@@ -348,10 +348,10 @@ void DBGrid::setColumns(const QStringList &fields)
     for (const QString &field : fields)
         checkField(setOf(m_source), field);
     m_model->fields = fields;
-    reset();
+    refill();
 }
 
-void DBGrid::reset()
+void DBGrid::refill()
 {
     m_following = true;
     m_model->resetAll();

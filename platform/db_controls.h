@@ -77,7 +77,7 @@ public:
 
 private:
     class Model;
-    void reset();
+    void refill(); // not reset(): that is QAbstractItemView's own slot
     void follow();
     void currentRowMoved(int row);
     Model *m_model;
