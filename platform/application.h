@@ -9,13 +9,22 @@
 // form closed (a modal one ends as if cancelled, a reminder window runs its close
 // step). No taskbar button remains. Where the desktop has no tray host, the main form
 // is shown minimised instead of hidden, so the program never becomes unreachable.
-// restore() shows the main form in its normal state.
+// restore() shows the main form in its normal state. Showing the main form in its
+// normal state by any other way (the tray menu's "Opções") also ends the minimised
+// state, so isMinimized() never says "in the tray" while the main window is on screen.
+//
+// The constructor loads Qt's own Brazilian Portuguese texts (qtbase_pt_BR.qm), makes the
+// program's font the 11-pixel sans of Artwork::sansSerif the default, and names the
+// application "avisora" (the data and settings folders of both programs). It leaves
+// quitOnLastWindowClosed as Qt has it: a tray program turns it off itself.
 #pragma once
 
 #include <QApplication>
 #include <QDialog>
+#include <QPixmap>
 #include <QPointer>
 #include <exception>
+#include <optional>
 
 namespace avisora {
 
@@ -45,6 +54,8 @@ public:
     void restore();
     // Whether a tray host is there to take the program (false offscreen).
     bool trayAvailable() const;
+    // Tests: pretend a tray host is there (true) or missing (false); nullopt asks Qt.
+    void setTrayAvailableOverride(std::optional<bool> available) { m_trayOverride = available; }
 
     // The standard error box: modal, no icon, caption the title, the error's text.
     void showException(const std::exception &error);
@@ -60,12 +71,18 @@ private:
     friend class Form;
     void registerForm(Form *form);
     void unregisterForm(Form *form);
+    // The main form came back on screen in its normal state while minimised.
+    void mainFormShownNormal();
 
     QString m_title;
     QString m_productTitle = QStringLiteral("Avisora 2.0");
     QPointer<Form> m_mainForm;
     QList<QPointer<Form>> m_forms;
     bool m_minimized = false;
+    // Set while minimize() works, so the state changes it causes are not taken
+    // for the user's minimise or restore.
+    bool m_applyingMinimize = false;
+    std::optional<bool> m_trayOverride;
 };
 
 // A window of the program: fixed client size, background picture, the show,
@@ -97,7 +114,15 @@ public:
     bool isModal() const { return m_modal; }
     ModalResult modalResult() const { return m_result; }
     // Ends a modal showing with this result (closing the form); on a modeless form it closes.
+    // The close runs FormCloseQuery and FormClose like every close; a refused close
+    // leaves the result at None and the form open.
     void setModalResult(ModalResult result);
+
+    // The picture drawn from the top-left corner of the client area (clipped to it).
+    // By default the notebook page, rendered at 431 x 195 or at the client size when
+    // that is larger; a null pixmap leaves the window's face colour.
+    void setBackground(const QPixmap &picture);
+    QPixmap background() const;
 
 protected:
     // Handlers the windows fill in, named after the events they mirror.
@@ -111,13 +136,20 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void reject() override; // Escape does nothing; the close box ends as Cancel
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    void applyWindowFlags();
+
     bool m_centered = true;
     bool m_centeredOnce = false;
     bool m_freeOnClose = false;
     bool m_interceptMinimize = true;
     bool m_modal = false;
+    bool m_minimizeButton = true;
+    bool m_stayOnTop = false;
+    bool m_defaultBackground = true;
+    QPixmap m_background;
     ModalResult m_result = ModalResult::None;
 };
 

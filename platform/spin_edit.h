@@ -10,7 +10,9 @@
 //  4. The up/down buttons and the Up/Down keys call setValue(value() +/- 1); a step
 //     beyond a bound is clamped back to the shown value and emits nothing.
 //  5. value() of a text that is no number is minValue().
-// Every other key is handed to keyDown() (the window's key handler) and then dropped.
+// Every other key is handed to keyDown() (the window's key handler) and then dropped;
+// Tab and Shift+Tab still move the focus, and Alt mnemonics still reach their buttons.
+// The mouse wheel does nothing. The text starts as "0".
 #pragma once
 
 #include <QWidget>
@@ -37,6 +39,8 @@ public:
     void stepUp();
     void stepDown();
 
+    QSize sizeHint() const override;
+
 signals:
     void changed();
     // Every key but Up and Down, before it is dropped; handlers may set the key to 0.
@@ -45,6 +49,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QLineEdit *m_edit;

@@ -1,0 +1,344 @@
+// The application object (error box, window list, going to the tray) and Form.
+#include "platform/application.h"
+
+#include "platform/artwork.h"
+#include "platform/message_box.h"
+
+#include <QCloseEvent>
+#include <QLibraryInfo>
+#include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
+#include <QSystemTrayIcon>
+#include <QTranslator>
+#include <QWindowStateChangeEvent>
+
+namespace avisora {
+
+// ---------------------------------------------------------------- Application
+
+Application::Application(int &argc, char **argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("avisora"));
+
+    auto *qtTexts = new QTranslator(this);
+    if (qtTexts->load(QStringLiteral("qtbase_pt_BR"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(qtTexts);
+    else
+        delete qtTexts;
+
+    setFont(Artwork::sansSerif(11));
+}
+
+Application::~Application() = default;
+
+Application *Application::instance()
+{
+    return qobject_cast<Application *>(QCoreApplication::instance());
+}
+
+void Application::setTitle(const QString &title)
+{
+    m_title = title;
+}
+
+QList<Form *> Application::forms() const
+{
+    QList<Form *> list;
+    for (const QPointer<Form> &f : m_forms)
+        if (f)
+            list.append(f.data());
+    return list;
+}
+
+bool Application::trayAvailable() const
+{
+    if (m_trayOverride)
+        return *m_trayOverride;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void Application::minimize()
+{
+    if (m_minimized)
+        return;
+    m_minimized = true;
+    m_applyingMinimize = true;
+    const bool tray = trayAvailable();
+
+    // Newest to oldest; a snapshot, since closing frees reminder windows.
+    const QList<QPointer<Form>> snapshot = m_forms;
+    for (auto it = snapshot.crbegin(); it != snapshot.crend(); ++it) {
+        Form *form = it->data();
+        if (!form || !form->isVisible())
+            continue;
+        if (form == m_mainForm) {
+            if (tray)
+                form->hide();
+        } else {
+            form->close();
+        }
+    }
+    // Without a tray host a hidden program could not be reached again: leave the
+    // main window minimised on the taskbar instead.
+    if (!tray && m_mainForm)
+        m_mainForm->showMinimized();
+
+    m_applyingMinimize = false;
+    emit minimized();
+}
+
+void Application::restore()
+{
+    const bool was = m_minimized;
+    m_minimized = false;
+    if (m_mainForm) {
+        m_applyingMinimize = true;
+        m_mainForm->showNormal();
+        m_mainForm->raise();
+        m_mainForm->activateWindow();
+        m_applyingMinimize = false;
+    }
+    if (was)
+        emit restored();
+}
+
+void Application::mainFormShownNormal()
+{
+    if (!m_minimized || m_applyingMinimize)
+        return;
+    m_minimized = false;
+    emit restored();
+}
+
+void Application::showException(const std::exception &error)
+{
+    showException(QString::fromUtf8(error.what()));
+}
+
+void Application::showException(const QString &text)
+{
+    const QString caption = m_title.isEmpty() ? m_productTitle : m_title;
+    MessageBox::notice(activeWindow(), text, caption);
+}
+
+bool Application::notify(QObject *receiver, QEvent *event)
+{
+    // Exceptions must not cross the event loop: whatever a handler throws ends that
+    // handler and reaches the standard error box; the program goes on.
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &error) {
+        showException(error);
+    } catch (...) {
+        showException(QStringLiteral("Erro inesperado."));
+    }
+    return true; // the event was dealt with: its error is reported
+
+}
+
+void Application::registerForm(Form *form)
+{
+    m_forms.append(form);
+}
+
+void Application::unregisterForm(Form *form)
+{
+    m_forms.removeIf([form](const QPointer<Form> &f) { return !f || f.data() == form; });
+}
+
+// ---------------------------------------------------------------- Form
+
+Form::Form(QWidget *owner) : QDialog(owner)
+{
+    setFont(Artwork::sansSerif(11));
+    setSizeGripEnabled(false);
+    applyWindowFlags();
+    if (Application *app = Application::instance())
+        app->registerForm(this);
+}
+
+Form::~Form()
+{
+    if (Application *app = Application::instance())
+        app->unregisterForm(this);
+}
+
+void Form::applyWindowFlags()
+{
+    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                            Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    if (m_minimizeButton)
+        flags |= Qt::WindowMinimizeButtonHint;
+    if (m_stayOnTop)
+        flags |= Qt::WindowStaysOnTopHint;
+    // Changing the flags hides a shown window; show it again as it was.
+    const bool shown = isVisible();
+    setWindowFlags(flags);
+    if (shown)
+        show();
+}
+
+void Form::setClientSize(int width, int height)
+{
+    setFixedSize(width, height);
+}
+
+void Form::setMinimizeButton(bool on)
+{
+    if (m_minimizeButton == on)
+        return;
+    m_minimizeButton = on;
+    applyWindowFlags();
+}
+
+void Form::setStayOnTop(bool on)
+{
+    if (m_stayOnTop == on)
+        return;
+    m_stayOnTop = on;
+    applyWindowFlags();
+}
+
+void Form::setBackground(const QPixmap &picture)
+{
+    m_defaultBackground = false;
+    m_background = picture;
+    update();
+}
+
+QPixmap Form::background() const
+{
+    if (m_defaultBackground && m_background.isNull()) {
+        const QSize page(qMax(431, width()), qMax(195, height()));
+        const_cast<Form *>(this)->m_background = Artwork::notebookPage(page);
+    }
+    return m_background;
+}
+
+void Form::paintEvent(QPaintEvent *event)
+{
+    QDialog::paintEvent(event);
+    const QPixmap picture = background();
+    if (picture.isNull())
+        return;
+    QPainter p(this);
+    p.drawPixmap(0, 0, picture);
+}
+
+void Form::systemMinimize()
+{
+    Application *app = Application::instance();
+    if (m_interceptMinimize && app) {
+        app->minimize(); // does nothing when already minimised
+        return;
+    }
+    showMinimized();
+}
+
+Form::ModalResult Form::showModal()
+{
+    m_modal = true;
+    m_result = ModalResult::None;
+    QPointer<Form> self(this);
+    exec();
+    if (!self)
+        return ModalResult::Cancel;
+    m_modal = false;
+    if (m_result == ModalResult::None)
+        m_result = ModalResult::Cancel;
+    return m_result;
+}
+
+void Form::setModalResult(ModalResult result)
+{
+    m_result = result;
+    if (!isVisible())
+        return;
+    close();
+    if (isVisible())
+        m_result = ModalResult::None; // the close query refused
+}
+
+void Form::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (event->spontaneous())
+        return; // the window system mapping it again, not the program showing it
+    if (m_centered && !m_centeredOnce) {
+        m_centeredOnce = true;
+        if (QScreen *screen = QGuiApplication::primaryScreen()) {
+            QRect frame = frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    Application *app = Application::instance();
+    if (app && app->mainForm() == this && !(windowState() & Qt::WindowMinimized))
+        app->mainFormShownNormal();
+    FormShow();
+}
+
+void Form::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+    if (m_modal) {
+        if (m_result == ModalResult::None)
+            m_result = ModalResult::Cancel;
+        // Called inside the close, done() only hides the form and ends exec().
+        QDialog::done(m_result == ModalResult::Ok ? QDialog::Accepted : QDialog::Rejected);
+    }
+    if (m_freeOnClose)
+        deleteLater();
+}
+
+void Form::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    Application *app = Application::instance();
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            FormActivate();
+        return;
+    }
+    if (event->type() != QEvent::WindowStateChange || !app || app->m_applyingMinimize)
+        return;
+    const auto *change = static_cast<QWindowStateChangeEvent *>(event);
+    const bool wasMinimized = change->oldState() & Qt::WindowMinimized;
+    const bool isMinimizedNow = windowState() & Qt::WindowMinimized;
+
+    if (isMinimizedNow && !wasMinimized && m_interceptMinimize) {
+        // The window system already minimised the window (Qt hears of it afterwards),
+        // so the interception takes the state back and minimises the application.
+        if (app->isMinimized()) {
+            // Already in the tray: the command has no effect at all. The main window
+            // is minimised on purpose where there is no tray host; leave it so.
+            if (app->mainForm() != this)
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+        } else {
+            if (app->mainForm() != this)
+                setWindowState(windowState() & ~Qt::WindowMinimized);
+            app->minimize();
+        }
+    } else if (wasMinimized && !isMinimizedNow && isVisible() && app->mainForm() == this) {
+        // The minimised main window brought back from the taskbar (no tray host).
+        app->mainFormShownNormal();
+    }
+}
+
+void Form::reject()
+{
+    // Escape does nothing; the close box reaches closeEvent, which ends as Cancel.
+}
+
+} // namespace avisora
+
+// The header's moc in this object, so linking this file never pulls in the moc of
+// another header of the library.
+#include "moc_application.cpp"
