@@ -265,6 +265,7 @@ void TstBusca::futurosFromTheClockToTheSecond()
     alias->addReminder(hoje, QTime(15, 0), QStringLiteral("15:00"));
     alias->addReminder(hoje.addDays(1), QTime(9, 0), QStringLiteral("amanhã"));
     alias->addReminder(QDate(2027, 1, 1), QTime(0, 0), QStringLiteral("ano que vem"));
+    clock->advance(600); // 14:00:25.600: the search compares to the second
     runModal([&] {
         // The date groups play no part in "Futuros": set them far away.
         setDate("spinDia", "spinMes", "spinAno", QDate(2000, 1, 1));

@@ -112,8 +112,8 @@ void TstInclui::typeText(const QString &text)
     for (const QChar c : text) {
         if (c == u'\n')
             QTest::keyClick(memo, Qt::Key_Return);
-        else
-            QTest::keyClicks(memo, QString(c));
+        else // as a key with its text: keyClicks takes Latin-1 letters only
+            QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 }
 
