@@ -51,6 +51,8 @@ private slots:
     void storedRow_data();
     void storedRow();
     void showingAgainResets();
+    void holidayLabelAtShowing_data();
+    void holidayLabelAtShowing();
     void coloursAtNextActivation();
     void cancelStoresNothing();
     void editWindowTableLeftOpenAndPositioned();
@@ -279,6 +281,28 @@ void TstInclui::showingAgainResets()
         child<GradBtn>(*form, "GradBtn3")->click();
     });
     QCOMPARE(alias->count(), 1);
+}
+
+void TstInclui::holidayLabelAtShowing_data()
+{
+    QTest::addColumn<QDateTime>("agora");
+    QTest::addColumn<QString>("evento");
+    QTest::newRow("Natal") << QDateTime(QDate(2026, 12, 25), QTime(9, 30)) << "Natal";
+    // The fields' starting values: setting them runs no rule, the label is filled all the same.
+    QTest::newRow("1 de janeiro de 1999, 23:59, como os campos começam")
+        << QDateTime(QDate(1999, 1, 1), QTime(23, 59)) << "Confraternização";
+}
+
+void TstInclui::holidayLabelAtShowing()
+{
+    QFETCH(QDateTime, agora);
+    QFETCH(QString, evento);
+    clock->set(agora);
+    form->show();
+    QLabel *hoje = child<QLabel>(*form, "labelHoje");
+    QVERIFY(hoje->isVisible());
+    QVERIFY2(hoje->text().contains(evento), qPrintable(hoje->text()));
+    QCOMPARE(hoje->geometry(), QRect(190, 2, 232, 53));
 }
 
 void TstInclui::coloursAtNextActivation()
