@@ -33,6 +33,7 @@ constexpr int kTop = 128;
 
 constexpr Place kPlaces[] = {
     // name               left  top  width height
+    {"Image1",              0,    0,  392,  322},
     {"GroupBox1",          39,   58,  349,   91}, // "Procura lembretes"
     {"Radio1",              8,   19,    0,    0}, //   "Do dia"
     {"spinDia",            66,   16,   35,   22},
@@ -74,7 +75,7 @@ TformProcuraLembretes::TformProcuraLembretes(QWidget *owner) : Form(owner)
     setObjectName(QStringLiteral("formProcuraLembretes"));
     setWindowTitle(QStringLiteral("Lembretes cadastrados"));
     setFont(Artwork::sansSerif(11));
-    setClientSize(kClientWidth, kClientHeight); // the form draws the shared background picture
+    setClientSize(kClientWidth, kClientHeight);
     setMinimizeButton(true);
     setCentered(false);
     move(kLeft, kTop);
@@ -89,6 +90,10 @@ TformProcuraLembretes::~TformProcuraLembretes() = default;
 
 void TformProcuraLembretes::createControls()
 {
+    Image1 = named(new QLabel(this), "Image1");
+    Image1->setPixmap(Artwork::notebookPage(QSize(kClientWidth, kClientHeight)));
+    Image1->setScaledContents(true);
+
     GroupBox1 = named(new QGroupBox(QStringLiteral("Procura lembretes"), this), "GroupBox1");
     QPalette white = GroupBox1->palette();
     white.setColor(QPalette::Window, Qt::white);
