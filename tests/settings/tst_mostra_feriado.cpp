@@ -4,6 +4,7 @@
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
+#include <QFile>
 #include <QLabel>
 
 using namespace avisora;
@@ -45,6 +46,7 @@ private slots:
     void missingDateHidesThenFoundShows();
     void invalidDateRaisesAndClosesTable();
     void leadingZerosRead();
+    void missingAliasRaises();
 
 private:
     std::unique_ptr<test::TestAlias> m_alias;
@@ -156,6 +158,18 @@ void TestMostraFeriado::invalidDateRaisesAndClosesTable()
 void TestMostraFeriado::leadingZerosRead()
 {
     QVERIFY(ConsultaFeriado("09/07/2001").encontrado);
+}
+
+void TestMostraFeriado::missingAliasRaises()
+{
+    QLabel labelHoje;
+    MostraFeriado("9/7/2001", &labelHoje);
+    qputenv("AVISORA_DB", QFile::encodeName(m_alias->folder() + "/nao-existe.db"));
+    Database::reset();
+    QVERIFY_THROWS_EXCEPTION(EngineError, MostraFeriado("10/7/2001", &labelHoje));
+    QVERIFY(!m_dados->tableFeriados->isOpen());
+    QVERIFY(!labelHoje.isHidden());
+    QCOMPARE(corDoTexto(labelHoje), QColor(255, 0, 0));
 }
 
 AVISORA_TEST_MAIN(TestMostraFeriado)
