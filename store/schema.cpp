@@ -97,7 +97,7 @@ void createAliasDatabase(const QString &path, const AliasRows &rows)
         throw EngineError(QStringLiteral("O banco de dados %1 já existe e não foi alterado.").arg(path));
     const QString folder = target.absolutePath();
     if (!QDir().mkpath(folder))
-        throw EngineError(QStringLiteral("A pasta %1 não pôde ser criada para o banco de dados.").arg(folder));
+        throw EngineError(QStringLiteral("A pasta %1 não pôde ser criada para o banco de dados %2.").arg(folder, path));
 
     // A unique name beside the target, on the same file system, so the rename is atomic.
     QString temporary;
@@ -105,7 +105,7 @@ void createAliasDatabase(const QString &path, const AliasRows &rows)
         QTemporaryFile reserve(QDir(folder).filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
         reserve.setAutoRemove(false);
         if (!reserve.open())
-            throw EngineError(QStringLiteral("O banco de dados não pôde ser criado em %1: %2").arg(folder, reserve.errorString()));
+            throw EngineError(QStringLiteral("O banco de dados %1 não pôde ser criado: %2").arg(path, reserve.errorString()));
         temporary = reserve.fileName();
     }
 

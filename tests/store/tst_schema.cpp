@@ -1,0 +1,175 @@
+// The alias database as created: tables, indexes, rows, and the setup tool around it.
+#include "store/engine.h"
+#include "store/schema.h"
+#include "tests/support/test_alias.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace avisora;
+
+namespace {
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+struct Run {
+    int exitCode = -1;
+    QString out, err;
+};
+
+Run instala(const QString &dbPath)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("AVISORA_DB"), dbPath);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(AVISORA_INSTALA), {});
+    if (!p.waitForFinished(60000))
+        return {};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+} // namespace
+
+class TestSchema : public QObject {
+    Q_OBJECT
+
+private slots:
+    void createsCompleteDatabase();
+    void neverReplacesAnExistingFile();
+    void failureLeavesNothingBehind();
+    void setupToolCreatesWhenMissing();
+    void setupToolLeavesExistingDatabase();
+    void setupToolReportsFailure();
+};
+
+void TestSchema::createsCompleteDatabase()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("sub/avisora.db"));
+    createAliasDatabase(path, deliveredRows());
+    QCOMPARE(filesIn(dir.filePath(QStringLiteral("sub"))), QStringList{"avisora.db"});
+
+    qputenv("AVISORA_DB", path.toLocal8Bit());
+    Database::reset();
+    {
+        Query q;
+        q.setSql(QStringLiteral("select name from sqlite_master where type in ('table', 'index') "
+                                "and name not like 'sqlite_%' order by name"));
+        q.open();
+        QStringList names;
+        for (; !q.eof(); q.next())
+            names << q.asString(QStringLiteral("name"));
+        QCOMPARE(names, (QStringList{"feriados", "feriados_chave", "lembretes", "lembretes_chave", "repeticoes"}));
+        q.setSql(QStringLiteral("pragma journal_mode"));
+        q.open();
+        QCOMPARE(q.asString(QStringLiteral("journal_mode")), QStringLiteral("wal"));
+        q.setSql(QStringLiteral("select count(*) as n, min(Dia) as primeiro, max(Dia) as ultimo from feriados"));
+        q.open();
+        QVERIFY(q.asInteger(QStringLiteral("n")) > 100);
+        QVERIFY(q.asString(QStringLiteral("primeiro")) >= QStringLiteral("1999-01-01"));
+        QVERIFY(q.asString(QStringLiteral("ultimo")) <= QStringLiteral("2050-12-31"));
+        q.setSql(QStringLiteral("select count(*) as n from repeticoes"));
+        q.open();
+        QCOMPARE(q.asInteger(QStringLiteral("n")), 5);
+
+        Table t(QStringLiteral("lembretes.db"), QStringLiteral("lembretes"));
+        t.open();
+        QVERIFY(t.isEmpty());
+        QCOMPARE(t.indexFields(), (QStringList{"Data", "Hora", "Codigo"}));
+    }
+    Database::reset();
+    qputenv("AVISORA_DB", "/nonexistent/avisora-test.db");
+}
+
+void TestSchema::neverReplacesAnExistingFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("avisora.db"));
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("dados do usuário");
+    }
+    QVERIFY_THROWS_EXCEPTION(EngineError, createAliasDatabase(path, deliveredRows()));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("dados do usuário"));
+    QCOMPARE(filesIn(dir.path()), QStringList{"avisora.db"});
+}
+
+void TestSchema::failureLeavesNothingBehind()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("avisora.db"));
+    AliasRows rows = test::smallRows();
+    rows.repeticoes << data::RepeticaoRow{QStringLiteral("Anual"), 6}; // the label is the key
+    try {
+        createAliasDatabase(path, rows);
+        QFAIL("a repeated label was accepted");
+    } catch (const EngineError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("Anual")), e.what());
+    }
+    QVERIFY(filesIn(dir.path()).isEmpty());
+}
+
+void TestSchema::setupToolCreatesWhenMissing()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("dados/avisora.db"));
+    const Run r = instala(path);
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
+    QVERIFY(QFile::exists(path));
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+    db.setDatabaseName(path);
+    QVERIFY(db.open());
+    {
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from repeticoes")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 5);
+        QVERIFY(q.exec(QStringLiteral("select count(*) from lembretes")) && q.next());
+        QCOMPARE(q.value(0).toInt(), 0);
+    }
+    db.close();
+    db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+void TestSchema::setupToolLeavesExistingDatabase()
+{
+    test::TestAlias alias;
+    const qlonglong codigo = alias.addReminder({2024, 5, 1}, {8, 0}, QStringLiteral("meu lembrete"));
+    const Run r = instala(alias.databasePath());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(r.out.contains(QStringLiteral("já existe")));
+    QCOMPARE(alias.reminder(codigo)->lembrete, QStringLiteral("meu lembrete"));
+    QCOMPARE(alias.count(), 1);
+}
+
+void TestSchema::setupToolReportsFailure()
+{
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath(QStringLiteral("arquivo")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    for (const QString &path : {dir.path(), dir.filePath(QStringLiteral("arquivo/avisora.db"))}) {
+        const Run r = instala(path);
+        QVERIFY2(r.exitCode > 0, qPrintable(path));
+        QVERIFY2(r.err.contains(QStringLiteral("avisora_instala:")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(path), qPrintable(r.err));
+    }
+    QCOMPARE(filesIn(dir.path()), QStringList{"arquivo"});
+}
+
+QTEST_GUILESS_MAIN(TestSchema)
+#include "tst_schema.moc"
