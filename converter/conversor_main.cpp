@@ -1,0 +1,442 @@
+// The converter window: locating the 1.x data and the conversion run.
+#include "converter/conversor_main.h"
+
+#include "converter/legacy_reader.h"
+#include "platform/artwork.h"
+#include "platform/db_controls.h"
+#include "platform/errors.h"
+#include "platform/grad_btn.h"
+#include "platform/message_box.h"
+#include "platform/registry.h"
+#include "store/avisora_dados.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+
+namespace avisora {
+
+TformConversor *formConversor = nullptr;
+
+namespace {
+
+// Place and size of every control (left, top, width x height).
+struct Lugar {
+    const char *controle;
+    int left, top, width, height;
+};
+
+constexpr Lugar kLugares[] = {
+    // controle          left  top  width height
+    {"labelInstrucoes",    44,   66,  349,   58},
+    {"GradBtn2",          290,  134,   97,   23},
+    {"GradBtn1",          186,  134,   97,   23},
+};
+
+constexpr int kLargura = 400;
+constexpr int kAltura = 164;
+
+const QString kChaveWindows = QStringLiteral("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
+const QString kValorProgramas = QStringLiteral("ProgramFilesDir");
+// Where 1.x put its data, below the program-files folder and on drive C.
+const QStringList kCaminhoDados = {QStringLiteral("Zimbrel"), QStringLiteral("Lembrete"),
+                                   QStringLiteral("Dados"), QStringLiteral("Reminder.dat")};
+const QString kLugarFixo = QStringLiteral("c:\\Zimbrel\\Lembrete\\Dados\\Reminder.dat");
+
+// "ProgramFilesDir" of the Windows key; empty when the key, the value or the registry
+// itself is missing or the value is of another type. Never raises.
+QString leProgramFilesDir()
+{
+    try {
+        Registry registro(Registry::Root::LocalMachine);
+        if (!registro.openKey(kChaveWindows, false))
+            return {};
+        QString valor;
+        try {
+            valor = registro.readString(kValorProgramas);
+        } catch (const std::exception &) {
+        }
+        registro.closeKey();
+        return valor;
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// The program-files folders where 1.x may have put its data, the registry's first.
+QStringList pastasDeProgramas()
+{
+    QStringList pastas;
+    const QString registro = leProgramFilesDir();
+#ifdef _WIN32
+    // The key opens only with full access, which a user without administrator rights
+    // lacks, and a 64-bit program's view of it names "Program Files" where a 32-bit
+    // 1.x went to "Program Files (x86)": the folders Windows names in the environment
+    // are looked in too.
+    pastas << registro << qEnvironmentVariable("ProgramFiles(x86)") << qEnvironmentVariable("ProgramFiles");
+#else
+    if (!registro.isEmpty()) {
+        pastas << TformConversor::caminhoLocal(registro);
+    } else {
+        // A user coming from Windows keeps the 1.x data in a Wine prefix; a 64-bit
+        // prefix puts 32-bit programs in "Program Files (x86)".
+        const QString driveC = TformConversor::winePrefix() + QStringLiteral("/drive_c/");
+        pastas << driveC + QStringLiteral("Program Files") << driveC + QStringLiteral("Program Files (x86)");
+    }
+#endif
+    pastas.removeAll(QString());
+    pastas.removeDuplicates();
+    return pastas;
+}
+
+// folder + separator + Zimbrel, Lembrete, Dados, Reminder.dat.
+QString caminhoDados(QString pasta)
+{
+    while (pasta.size() > 1 && (pasta.endsWith(QLatin1Char('/')) || pasta.endsWith(QLatin1Char('\\'))))
+        pasta.chop(1);
+    const QChar separador = QDir::separator();
+    return pasta + separador + kCaminhoDados.join(separador);
+}
+
+#ifndef _WIN32
+// The entry of folder equal to name without regard to case, the first in name order.
+QString nomeSemCaixa(const QString &pasta, const QString &nome)
+{
+    const QStringList nomes = QDir(pasta).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &candidato : nomes)
+        if (candidato.compare(nome, Qt::CaseInsensitive) == 0)
+            return candidato;
+    return {};
+}
+#endif
+
+// Drops what a failed run left pending on the cursor and closes it; raises nothing.
+void descarta(Table &tabela)
+{
+    try {
+        if (tabela.isOpen() && tabela.state() != DataSetState::Browse)
+            tabela.cancel();
+    } catch (...) {
+    }
+    try {
+        tabela.close();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+QString TformConversor::textoTitulo()
+{
+    return QStringLiteral("Converter dados do Avisora 1.x");
+}
+
+QString TformConversor::textoEncontrado()
+{
+    return QStringLiteral("Clique em \"Iniciar Conversão\" os dados do Avisora 1.x serão convertidos "
+                          "imediatamente para que você possa utilizar o Avisora 99 sem perder nenhum "
+                          "lembrete já cadastrado.");
+}
+
+QString TformConversor::textoNaoEncontrado()
+{
+    return QStringLiteral("Não foi possível localizar uma versão anterior do Avisora. Clique em \"Iniciar "
+                          "Conversão\" para procurar os arquivos de sua versão anterior, ou clique em "
+                          "\"Sair\", caso não tenha nenhuma versão mais antiga do Avisora instalada.");
+}
+
+QString TformConversor::textoAguarde()
+{
+    return QStringLiteral("Aguarde... Convertendo dados");
+}
+
+QString TformConversor::textoAindaNaoEncontrado()
+{
+    return QStringLiteral("Não foi possível converter os dados da versão anterior. Clique em \"Iniciar "
+                          "Conversão\" para tentar novamente, ou em \"Sair\", caso não tenha uma versão "
+                          "anterior do Avisora instalada.");
+}
+
+QString TformConversor::textoSucesso()
+{
+    return QStringLiteral("Conversão de dados concluída");
+}
+
+QString TformConversor::textoErro()
+{
+    return QStringLiteral("Erro na conversão de dados.");
+}
+
+QString TformConversor::textoProduto()
+{
+    return QStringLiteral("Avisora 99");
+}
+
+QString TformConversor::textoDialogo()
+{
+    return QStringLiteral("Procurar dados do Avisora 1.x");
+}
+
+QString TformConversor::filtroDialogo()
+{
+    return QStringLiteral("Dados do Avisora|Reminder.dat");
+}
+
+QString TformConversor::winePrefix()
+{
+    QString prefixo = qEnvironmentVariable("WINEPREFIX");
+    if (prefixo.isEmpty())
+        prefixo = QDir::homePath() + QStringLiteral("/.wine");
+    return QDir::cleanPath(prefixo);
+}
+
+QString TformConversor::caminhoLocal(const QString &windowsPath)
+{
+#ifdef _WIN32
+    return windowsPath;
+#else
+    static const QRegularExpression unidade(QStringLiteral("^([A-Za-z]):(?:[\\\\/]|$)"));
+    const QRegularExpressionMatch m = unidade.match(windowsPath);
+    if (!m.hasMatch())
+        return windowsPath;
+    const QChar letra = m.captured(1).at(0).toLower();
+    const QString raiz = letra == QLatin1Char('c')
+        ? winePrefix() + QStringLiteral("/drive_c")
+        : winePrefix() + QStringLiteral("/dosdevices/") + letra + QLatin1Char(':');
+    QString resto = windowsPath.mid(2);
+    resto.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir::cleanPath(raiz + QLatin1Char('/') + resto);
+#endif
+}
+
+QString TformConversor::localizaArquivo(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    const QFileInfo info(path);
+    if (info.isFile())
+        return path;
+#ifdef _WIN32
+    return {}; // names never differ by case alone there
+#else
+    // Walk down from the root; a component missing by its exact name is looked for
+    // without regard to case in the folder reached so far.
+    const QStringList partes = QDir::cleanPath(info.absoluteFilePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString atual = QStringLiteral("/");
+    for (const QString &parte : partes) {
+        QString proximo = QDir(atual).filePath(parte);
+        if (!QFileInfo::exists(proximo)) {
+            const QString achado = nomeSemCaixa(atual, parte);
+            if (achado.isEmpty())
+                return {};
+            proximo = QDir(atual).filePath(achado);
+        }
+        atual = proximo;
+    }
+    return QFileInfo(atual).isFile() ? atual : QString();
+#endif
+}
+
+TformConversor::TformConversor(QWidget *owner) : Form(owner)
+{
+    setObjectName(QStringLiteral("formConversor"));
+    setWindowTitle(textoTitulo());
+    setClientSize(kLargura, kAltura);
+    setMinimizeButton(false);
+    setInterceptMinimize(false);
+    setCentered(true);
+    setBackground(Artwork::converter(QSize(kLargura, kAltura)));
+
+    m_dataLembretes = new DataSource(nullptr, this);
+    m_dataLembretes->setObjectName(QStringLiteral("dataLembretes"));
+    createControls();
+    placeControls();
+    FormCreate();
+}
+
+TformConversor::~TformConversor()
+{
+    DBMemoLembrete->setDataSource(nullptr);
+    m_dataLembretes->setDataSet(nullptr);
+    if (m_lembretes)
+        descarta(*m_lembretes);
+    if (formConversor == this)
+        formConversor = nullptr;
+}
+
+void TformConversor::createControls()
+{
+    labelInstrucoes = new QLabel(this);
+    labelInstrucoes->setObjectName(QStringLiteral("labelInstrucoes"));
+    labelInstrucoes->setTextFormat(Qt::PlainText);
+    labelInstrucoes->setWordWrap(true);
+    labelInstrucoes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    labelInstrucoes->setAutoFillBackground(false); // transparent over the background picture
+    labelInstrucoes->setFont(Artwork::arial(11, true)); // Arial 8 point at 96 dpi
+    // The run disables the window; the label still reads as normal text meanwhile.
+    QPalette paleta = labelInstrucoes->palette();
+    paleta.setColor(QPalette::Disabled, QPalette::WindowText, paleta.color(QPalette::Active, QPalette::WindowText));
+    labelInstrucoes->setPalette(paleta);
+
+    // Created first: the first in tab order.
+    GradBtn2 = new GradBtn(QStringLiteral("&Iniciar Conversão"), this);
+    GradBtn2->setObjectName(QStringLiteral("GradBtn2"));
+    connect(GradBtn2, &QPushButton::clicked, this, &TformConversor::GradBtn2Click);
+    GradBtn1 = new GradBtn(QStringLiteral("Sai&r"), this);
+    GradBtn1->setObjectName(QStringLiteral("GradBtn1"));
+    connect(GradBtn1, &QPushButton::clicked, this, &TformConversor::GradBtn1Click);
+    QWidget::setTabOrder(GradBtn2, GradBtn1);
+
+    DBMemoLembrete = new DBMemo(this);
+    DBMemoLembrete->setObjectName(QStringLiteral("DBMemoLembrete"));
+    DBMemoLembrete->setDataSource(m_dataLembretes);
+    DBMemoLembrete->setDataField(QStringLiteral("Lembrete"));
+    DBMemoLembrete->setVisible(false);
+    DBMemoLembrete->setFocusPolicy(Qt::NoFocus);
+
+    GradBtn2->setFocus();
+}
+
+void TformConversor::placeControls()
+{
+    for (const Lugar &lugar : kLugares) {
+        auto *w = findChild<QWidget *>(QString::fromLatin1(lugar.controle));
+        Q_ASSERT(w);
+        w->setGeometry(lugar.left, lugar.top, lugar.width, lugar.height);
+    }
+}
+
+void TformConversor::FormCreate()
+{
+    DadosEncontrados = LocalizaDados();
+    labelInstrucoes->setText(DadosEncontrados ? textoEncontrado() : textoNaoEncontrado());
+}
+
+bool TformConversor::LocalizaDados()
+{
+    ArquivoDados.clear();
+    for (const QString &programas : pastasDeProgramas()) {
+        ArquivoDados = caminhoDados(programas);
+        const QString achado = localizaArquivo(ArquivoDados);
+        if (!achado.isEmpty()) {
+            ArquivoDados = achado;
+            return true;
+        }
+    }
+    ArquivoDados = caminhoLocal(kLugarFixo);
+    const QString achado = localizaArquivo(ArquivoDados);
+    if (achado.isEmpty())
+        return false;
+    ArquivoDados = achado;
+    return true;
+}
+
+void TformConversor::GradBtn2Click()
+{
+    if (m_convertendo)
+        return;
+    if (!DadosEncontrados) {
+        // An empty folder lets the dialog start where the platform starts it.
+        const QString escolhido = FileDialog::getOpenFileName(this, textoDialogo(), QString(),
+                                                              filtroDialogo(), QStringLiteral("DAT"));
+        if (!escolhido.isEmpty())
+            ArquivoDados = escolhido;
+        // Also after a cancel, on the path held before.
+        const QString achado = localizaArquivo(ArquivoDados);
+        DadosEncontrados = !achado.isEmpty();
+        if (DadosEncontrados)
+            ArquivoDados = achado;
+    }
+    if (DadosEncontrados) {
+        ConverteDados();
+        return;
+    }
+    MessageBox::notice(this, textoAindaNaoEncontrado(), textoProduto());
+    DadosEncontrados = false;
+}
+
+void TformConversor::GradBtn1Click()
+{
+    close();
+}
+
+void TformConversor::ConverteDados()
+{
+    labelInstrucoes->setText(textoAguarde());
+    // Disabled before the pending events are handled, so that a click already queued
+    // cannot start a second run inside this one.
+    m_convertendo = true;
+    setEnabled(false);
+    QCoreApplication::processEvents();
+
+    bool sucesso = false;
+    bool cursorOcupado = false;
+    QString erro;
+    converter::LegacyReader leitor;
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        cursorOcupado = true;
+        if (!leitor.makeWorkingCopy(ArquivoDados) || !leitor.open())
+            throw Error(leitor.errorString());
+
+        m_lembretes = TDataModule1::newLembretesCursor();
+        m_dataLembretes->setDataSet(m_lembretes.get());
+        m_lembretes->open();
+        for (converter::LegacyRecord registro; leitor.next(registro);) {
+            m_lembretes->insert();
+            // Each field keeps its own part of the date-time.
+            m_lembretes->setAsDateTime(QStringLiteral("Data"), registro.dataHora);
+            m_lembretes->setAsDateTime(QStringLiteral("Hora"), registro.dataHora);
+            m_lembretes->setAsInteger(QStringLiteral("Repeticao"), 1);
+            // Straight into the field, not through the hidden memo's document, which
+            // would turn no-break spaces into spaces: the text is stored as read.
+            m_lembretes->setAsString(QStringLiteral("Lembrete"), registro.texto);
+            m_lembretes->post();
+        }
+        if (leitor.hasError())
+            throw Error(leitor.errorString());
+        sucesso = true;
+    } catch (const std::exception &e) {
+        erro = QString::fromUtf8(e.what());
+    } catch (...) {
+        erro = QStringLiteral("Erro inesperado.");
+    }
+
+    // Clean-up, whatever happened above.
+    if (m_lembretes) {
+        descarta(*m_lembretes); // a row inserted but not posted is dropped
+        m_dataLembretes->setDataSet(nullptr);
+        m_lembretes.reset();
+    }
+    leitor.removeWorkingCopy();
+    setEnabled(true);
+    if (cursorOcupado)
+        QApplication::restoreOverrideCursor();
+    MessageBox::notice(this, sucesso ? textoSucesso() : textoErro(), textoProduto());
+    if (!sucesso) {
+        // What failed, in the standard error box, as any error of a handler.
+        if (Application *app = Application::instance())
+            app->showException(erro);
+        else
+            MessageBox::notice(this, erro);
+    }
+    m_convertendo = false;
+    close();
+}
+
+bool TformConversor::FormCloseQuery()
+{
+    return !m_convertendo; // no close box during the run
+}
+
+void TformConversor::FormClose()
+{
+    emit fechado();
+}
+
+} // namespace avisora
+
+// The header's moc in this object (the library's sources are globbed).
+#include "moc_conversor_main.cpp"
