@@ -33,7 +33,6 @@ constexpr int kTop = 128;
 
 constexpr Place kPlaces[] = {
     // name               left  top  width height
-    {"Image1",              0,    0,  392,  322},
     {"GroupBox1",          39,   58,  349,   91}, // "Procura lembretes"
     {"Radio1",              8,   19,    0,    0}, //   "Do dia"
     {"spinDia",            66,   16,   35,   22},
@@ -75,7 +74,7 @@ TformProcuraLembretes::TformProcuraLembretes(QWidget *owner) : Form(owner)
     setObjectName(QStringLiteral("formProcuraLembretes"));
     setWindowTitle(QStringLiteral("Lembretes cadastrados"));
     setFont(Artwork::sansSerif(11));
-    setClientSize(kClientWidth, kClientHeight);
+    setClientSize(kClientWidth, kClientHeight); // the form draws the shared background picture
     setMinimizeButton(true);
     setCentered(false);
     move(kLeft, kTop);
@@ -90,10 +89,6 @@ TformProcuraLembretes::~TformProcuraLembretes() = default;
 
 void TformProcuraLembretes::createControls()
 {
-    Image1 = named(new QLabel(this), "Image1");
-    Image1->setPixmap(Artwork::notebookPage(QSize(kClientWidth, kClientHeight)));
-    Image1->setScaledContents(true);
-
     GroupBox1 = named(new QGroupBox(QStringLiteral("Procura lembretes"), this), "GroupBox1");
     QPalette white = GroupBox1->palette();
     white.setColor(QPalette::Window, Qt::white);

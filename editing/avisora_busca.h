@@ -48,7 +48,6 @@ public:
     int CodigoEscolhido = 0;
     TDateTime DataEscolhida = 0, HoraEscolhida = 0;
 
-    QLabel *Image1;
     QGroupBox *GroupBox1;
     QRadioButton *Radio1, *Radio2, *Radio3;
     SpinEdit *spinDia, *spinMes, *spinAno;

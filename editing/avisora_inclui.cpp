@@ -30,7 +30,6 @@ constexpr int kClientHeight = 185;
 
 constexpr Place kPlaces[] = {
     // name              left  top  width height
-    {"Image1",             0,    0,  428,  185},
     {"Label1",           226,   53,    0,    0}, // "Alarme"
     {"Label2",           226,   75,    0,    0}, // "Dia"
     {"Label3",           263,   75,    0,    0}, // "Mês"
@@ -76,7 +75,7 @@ TformIncluiLembretes::TformIncluiLembretes(QWidget *owner)
     setObjectName(QStringLiteral("formIncluiLembretes"));
     setWindowTitle(QStringLiteral("Novo Lembrete"));
     setFont(Artwork::sansSerif(11)); // MS Sans Serif 8 pt
-    setClientSize(kClientWidth, kClientHeight);
+    setClientSize(kClientWidth, kClientHeight); // the form draws the shared background picture
     setMinimizeButton(true);
     setCentered(true);
 
@@ -89,11 +88,6 @@ TformIncluiLembretes::~TformIncluiLembretes() = default;
 
 void TformIncluiLembretes::createControls()
 {
-    // Created first, so it lies under everything else.
-    Image1 = named(new QLabel(this), "Image1");
-    Image1->setPixmap(Artwork::notebookPage(QSize(kClientWidth, kClientHeight)));
-    Image1->setScaledContents(true);
-
     Label1 = label(this, "Label1", QStringLiteral("Alarme"));
     Label1->setFont(Artwork::arial(17, true));
     Label2 = label(this, "Label2", QStringLiteral("Dia"));

@@ -39,7 +39,6 @@ public:
     static const QStringList kRepeticoes;
     static constexpr int kMaxTexto = 1023;
 
-    QLabel *Image1;
     QLabel *Label1, *Label2, *Label3, *Label4, *Label5, *Label6, *Label7;
     QLabel *labelHoje;
     Memo *memoLembrete;

@@ -6,6 +6,8 @@
 #include "store/engine.h"
 #include "tests/support/test_alias.h"
 
+#include "tests/support/test_main.h"
+
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -508,13 +510,6 @@ void TestDbControls::navigatorHints()
     QCOMPARE(nav.button(4), nullptr);
 }
 
-int main(int argc, char **argv)
-{
-    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    QApplication app(argc, argv);
-    TestDbControls tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+AVISORA_TEST_MAIN(TestDbControls)
 
 #include "tst_db_controls.moc"

@@ -1,6 +1,8 @@
 // Memo: the length limit, the shown lines, the stored forms and the key signals.
 #include "platform/memo.h"
 
+#include "tests/support/test_main.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -280,12 +282,6 @@ void TestMemo::colors()
     QCOMPARE(memo.viewport()->palette().color(QPalette::Base), QColor(Qt::blue));
 }
 
-int main(int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    TestMemo tc;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&tc, argc, argv);
-}
+AVISORA_TEST_MAIN(TestMemo)
 
 #include "tst_memo.moc"

@@ -1,0 +1,419 @@
+// The new-reminder window: what "&OK" stores, the reset at every showing, the colours
+// at activation, the window's own cursor beside the edit window's table, refused posts.
+#include "editing/avisora_inclui.h"
+
+#include "platform/datetime.h"
+#include "platform/db_controls.h"
+#include "platform/grad_btn.h"
+#include "platform/memo.h"
+#include "platform/message_box.h"
+#include "platform/spin_edit.h"
+#include "settings/avisora_configdados.h"
+#include "store/avisora_dados.h"
+#include "tests/support/test_alias.h"
+#include "tests/support/test_main.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+using namespace avisora;
+using avisora::test::TestAlias;
+
+namespace {
+
+const QDateTime kAgora(QDate(2026, 3, 15), QTime(14, 37, 42));
+
+template <typename W>
+W *child(QWidget &form, const char *name)
+{
+    W *w = form.findChild<W *>(QLatin1String(name));
+    if (!w)
+        qFatal("no control %s", name);
+    return w;
+}
+
+} // namespace
+
+class TstInclui : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void controlsAtTheirPlaces();
+    void emptyTextStoresNothingAndCloses();
+    void storedText_data();
+    void storedText();
+    void longLineWrappedIntoThreeIsStoredAsThreeLines();
+    void storedRow_data();
+    void storedRow();
+    void showingAgainResets();
+    void holidayLabelAtShowing_data();
+    void holidayLabelAtShowing();
+    void coloursAtNextActivation();
+    void cancelStoresNothing();
+    void editWindowTableLeftOpenAndPositioned();
+    void refusedPostLeavesNothingAndReports();
+    void missingTableReportsAndEnds();
+
+private:
+    // Shows the form modally, runs steps inside its loop, returns how it ended. A
+    // form the steps leave open is cancelled, so a failed check cannot hang the test.
+    Form::ModalResult runModal(const std::function<void()> &steps);
+    void typeText(const QString &text);
+    void pressOk() { QTest::mouseClick(child<GradBtn>(*form, "GradBtn2"), Qt::LeftButton); }
+
+    std::unique_ptr<TestAlias> alias;
+    std::unique_ptr<TDataModule1> dm;
+    std::unique_ptr<FakeClock> clock;
+    std::unique_ptr<ClockOverride> clockGuard;
+    std::unique_ptr<TformIncluiLembretes> form;
+};
+
+void TstInclui::init()
+{
+    alias = std::make_unique<TestAlias>();
+    dm = std::make_unique<TDataModule1>();
+    clock = std::make_unique<FakeClock>(kAgora);
+    clockGuard = std::make_unique<ClockOverride>(*clock);
+    CorFundo = QColor(255, 255, 255);
+    CorTexto = QColor(0, 0, 0);
+    MessageBox::clearShown();
+    MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
+    form = std::make_unique<TformIncluiLembretes>();
+}
+
+void TstInclui::cleanup()
+{
+    form.reset();
+    clockGuard.reset();
+    clock.reset();
+    dm.reset();
+    alias.reset();
+    MessageBox::setAnswerHook({});
+}
+
+Form::ModalResult TstInclui::runModal(const std::function<void()> &steps)
+{
+    QTimer::singleShot(0, form.get(), [this, steps] {
+        steps();
+        if (form->isVisible()) {
+            QTest::qFail("the window did not end", __FILE__, __LINE__);
+            form->setModalResult(Form::ModalResult::Cancel);
+        }
+    });
+    return form->showModal();
+}
+
+void TstInclui::typeText(const QString &text)
+{
+    Memo *memo = child<Memo>(*form, "memoLembrete");
+    for (const QChar c : text) {
+        if (c == u'\n')
+            QTest::keyClick(memo, Qt::Key_Return);
+        else // as a key with its text: keyClicks takes Latin-1 letters only
+            QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+}
+
+void TstInclui::controlsAtTheirPlaces()
+{
+    form->show();
+    QCOMPARE(form->windowTitle(), QStringLiteral("Novo Lembrete"));
+    QCOMPARE(form->size(), QSize(428, 185));
+    QCOMPARE(child<Memo>(*form, "memoLembrete")->geometry(), QRect(38, 55, 184, 126));
+    QCOMPARE(child<Memo>(*form, "memoLembrete")->maxLength(), 1023);
+    QCOMPARE(child<SpinEdit>(*form, "spinAno")->geometry(), QRect(299, 88, 53, 22));
+    QCOMPARE(child<SpinEdit>(*form, "spinMinuto")->geometry(), QRect(391, 87, 35, 22));
+    QCOMPARE(child<GradBtn>(*form, "GradBtn2")->text(), QStringLiteral("&OK"));
+    QCOMPARE(child<GradBtn>(*form, "GradBtn3")->geometry(), QRect(362, 157, 61, 25));
+    QCOMPARE(child<QComboBox>(*form, "comboRepeticao")->geometry(), QRect(226, 128, 199, 21));
+    QCOMPARE(child<QLabel>(*form, "Label1")->text(), QStringLiteral("Alarme"));
+    QCOMPARE(child<QLabel>(*form, "Label1")->pos(), QPoint(226, 53));
+    QCOMPARE(child<QLabel>(*form, "Label7")->text(), QStringLiteral("Repetição"));
+    QVERIFY(!child<DBMemo>(*form, "DBMemoLembrete")->isVisible());
+
+    QComboBox *combo = child<QComboBox>(*form, "comboRepeticao");
+    QVERIFY(!combo->isEditable());
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    QCOMPARE(items, (QStringList{"Sem repetição", "Diária", "Semanal", "Mensal", "Anual"}));
+
+    // Tab visits memo, the five fields, "&OK", "Cancelar", the repetition list.
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const char *order[] = {"memoLembrete", "spinDia", "spinMes", "spinAno", "spinHora",
+                           "spinMinuto", "GradBtn2", "GradBtn3", "comboRepeticao", "memoLembrete"};
+    child<QWidget>(*form, order[0])->setFocus(Qt::TabFocusReason);
+    for (std::size_t i = 1; i < std::size(order); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *expected = child<QWidget>(*form, order[i]);
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY2(focus == expected || focus == expected->focusProxy(), order[i]);
+    }
+    QCOMPARE(child<Memo>(*form, "memoLembrete")->toPlainText(), QString()); // Tab typed nothing
+}
+
+void TstInclui::emptyTextStoresNothingAndCloses()
+{
+    const auto result = runModal([this] { pressOk(); });
+    QCOMPARE(result, Form::ModalResult::Ok);
+    QVERIFY(!form->isVisible());
+    QCOMPARE(alias->count(), 0);
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TstInclui::storedText_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("só uma quebra de linha") << "\n" << "\r\n";
+    QTest::newRow("só espaços") << "   " << "   \r\n";
+    QTest::newRow("uma linha") << "Dentista" << "Dentista\r\n";
+    QTest::newRow("duas linhas") << "Dentista\nàs 15h" << "Dentista\r\nàs 15h\r\n";
+    QTest::newRow("quebra no fim") << "Dentista\n" << "Dentista\r\n";
+    QTest::newRow("linha vazia no meio") << "a\n\nb" << "a\r\n\r\nb\r\n";
+}
+
+void TstInclui::storedText()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    const auto result = runModal([&] {
+        typeText(typed);
+        pressOk();
+    });
+    QCOMPARE(result, Form::ModalResult::Ok);
+    const auto rows = alias->reminders();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().lembrete, stored);
+}
+
+void TstInclui::longLineWrappedIntoThreeIsStoredAsThreeLines()
+{
+    form->show();
+    Memo *memo = child<Memo>(*form, "memoLembrete");
+    // Lengthen one line of words until the memo wraps it into exactly three.
+    QString text;
+    int n = 0;
+    while (memo->lines().size() < 3) {
+        text += QStringLiteral("palavra%1 ").arg(++n);
+        memo->setPlainText(text.trimmed());
+    }
+    const QString line = text.trimmed();
+    QCOMPARE(memo->lines().size(), 3);
+    memo->clear();
+    typeText(line);
+    QCOMPARE(memo->lines().size(), 3);
+    pressOk();
+    QVERIFY(!form->isVisible());
+
+    const QString stored = alias->reminders().value(0).lembrete;
+    QVERIFY(stored.endsWith(QStringLiteral("\r\n")));
+    const QStringList parts = stored.split(QStringLiteral("\r\n"));
+    QCOMPARE(parts.size(), 4); // three lines, each ended by CR LF
+    QVERIFY(parts[0].size() > 0 && parts[1].size() > 0 && parts[2].size() > 0);
+    QCOMPARE(parts.mid(0, 3).join(u' ').simplified(), line);
+}
+
+void TstInclui::storedRow_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("codigo");
+    QTest::newRow("Sem repetição") << 0 << 1;
+    QTest::newRow("Diária") << 1 << 2;
+    QTest::newRow("Anual") << 4 << 5;
+}
+
+void TstInclui::storedRow()
+{
+    QFETCH(int, item);
+    QFETCH(int, codigo);
+    const qlonglong before = alias->addReminder(QDate(2026, 1, 1), QTime(8, 0), QStringLiteral("antes"));
+    runModal([&] {
+        typeText(QStringLiteral("Consulta"));
+        QComboBox *combo = child<QComboBox>(*form, "comboRepeticao");
+        combo->setFocus();
+        for (int i = 0; i < item; ++i)
+            QTest::keyClick(combo, Qt::Key_Down);
+        QCOMPARE(combo->currentIndex(), item);
+        // One minute up from 14:37 (the clock's seconds are dropped).
+        child<SpinEdit>(*form, "spinMinuto")->stepUp();
+        pressOk();
+    });
+    const auto rows = alias->reminders();
+    QCOMPARE(rows.size(), 2);
+    const auto &row = rows.last();
+    QVERIFY(row.codigo > before); // numbered by the engine
+    QCOMPARE(row.data, QDate(2026, 3, 15));
+    QCOMPARE(row.hora, QTime(14, 38, 0, 0));
+    QCOMPARE(row.repeticao.toInt(), codigo);
+    QCOMPARE(row.exibindo, QVariant(0));
+    QCOMPARE(row.lembrete, QStringLiteral("Consulta\r\n"));
+}
+
+void TstInclui::showingAgainResets()
+{
+    runModal([&] {
+        QCOMPARE(child<SpinEdit>(*form, "spinDia")->value(), 15);
+        QCOMPARE(child<SpinEdit>(*form, "spinHora")->value(), 14);
+        QCOMPARE(child<SpinEdit>(*form, "spinMinuto")->value(), 37);
+        typeText(QStringLiteral("primeiro"));
+        child<QComboBox>(*form, "comboRepeticao")->setCurrentIndex(4);
+        child<SpinEdit>(*form, "spinDia")->stepUp();
+        child<SpinEdit>(*form, "spinHora")->stepDown();
+        pressOk();
+    });
+    QCOMPARE(alias->count(), 1);
+
+    clock->set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+    runModal([&] {
+        QCOMPARE(child<SpinEdit>(*form, "spinDia")->value(), 31);
+        QCOMPARE(child<SpinEdit>(*form, "spinMes")->value(), 12);
+        QCOMPARE(child<SpinEdit>(*form, "spinAno")->value(), 2026);
+        QCOMPARE(child<SpinEdit>(*form, "spinHora")->value(), 23);
+        QCOMPARE(child<SpinEdit>(*form, "spinMinuto")->value(), 59);
+        QCOMPARE(child<QComboBox>(*form, "comboRepeticao")->currentIndex(), 0);
+        QVERIFY(child<Memo>(*form, "memoLembrete")->isEmptyText());
+        child<GradBtn>(*form, "GradBtn3")->click();
+    });
+    QCOMPARE(alias->count(), 1);
+}
+
+void TstInclui::holidayLabelAtShowing_data()
+{
+    QTest::addColumn<QDateTime>("agora");
+    QTest::addColumn<QString>("evento");
+    QTest::newRow("Natal") << QDateTime(QDate(2026, 12, 25), QTime(9, 30)) << "Natal";
+    // The fields' starting values: setting them runs no rule, the label is filled all the same.
+    QTest::newRow("1 de janeiro de 1999, 23:59, como os campos começam")
+        << QDateTime(QDate(1999, 1, 1), QTime(23, 59)) << "Confraternização";
+}
+
+void TstInclui::holidayLabelAtShowing()
+{
+    QFETCH(QDateTime, agora);
+    QFETCH(QString, evento);
+    clock->set(agora);
+    form->show();
+    QLabel *hoje = child<QLabel>(*form, "labelHoje");
+    QVERIFY(hoje->isVisible());
+    QVERIFY2(hoje->text().contains(evento), qPrintable(hoje->text()));
+    QCOMPARE(hoje->geometry(), QRect(190, 2, 232, 53));
+}
+
+void TstInclui::coloursAtNextActivation()
+{
+    CorFundo = QColor(0, 0, 128);
+    CorTexto = QColor(255, 255, 0);
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    Memo *memo = child<Memo>(*form, "memoLembrete");
+    QCOMPARE(memo->palette().color(QPalette::Base), QColor(0, 0, 128));
+    QCOMPARE(memo->palette().color(QPalette::Text), QColor(255, 255, 0));
+
+    // The settings window changes them while this one is open ...
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    CorFundo = QColor(128, 0, 0);
+    CorTexto = QColor(255, 255, 255);
+    QCOMPARE(memo->palette().color(QPalette::Base), QColor(0, 0, 128));
+    // ... and the memo takes them when this window is active again.
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(memo->palette().color(QPalette::Base), QColor(128, 0, 0));
+    QCOMPARE(memo->palette().color(QPalette::Text), QColor(255, 255, 255));
+}
+
+void TstInclui::cancelStoresNothing()
+{
+    const auto viaButton = runModal([&] {
+        typeText(QStringLiteral("não gravar"));
+        QTest::mouseClick(child<GradBtn>(*form, "GradBtn3"), Qt::LeftButton);
+    });
+    QCOMPARE(viaButton, Form::ModalResult::Cancel);
+    const auto viaCloseBox = runModal([&] {
+        typeText(QStringLiteral("não gravar"));
+        form->close();
+    });
+    QCOMPARE(viaCloseBox, Form::ModalResult::Cancel);
+    const auto viaMinimise = runModal([&] {
+        typeText(QStringLiteral("não gravar"));
+        form->systemMinimize();
+    });
+    QCOMPARE(viaMinimise, Form::ModalResult::Cancel);
+    Application::instance()->restore();
+    QCOMPARE(alias->count(), 0);
+}
+
+void TstInclui::editWindowTableLeftOpenAndPositioned()
+{
+    alias->addReminder(QDate(2026, 3, 20), QTime(9, 0), QStringLiteral("primeiro"));
+    const qlonglong meio = alias->addReminder(QDate(2026, 3, 10), QTime(9, 0), QStringLiteral("do meio"));
+    alias->addReminder(QDate(2026, 3, 1), QTime(9, 0), QStringLiteral("último"));
+
+    // The edit window holds the shared table open on the middle reminder.
+    Table *table = DataModule1->tableLembretes;
+    table->open();
+    QVERIFY(table->findKey({FromQDate(QDate(2026, 3, 10)), FromQTime(QTime(9, 0)), meio}));
+
+    runModal([&] {
+        typeText(QStringLiteral("novo"));
+        pressOk();
+    });
+    QCOMPARE(alias->count(), 4);
+    QVERIFY(table->isOpen());
+    QCOMPARE(table->state(), DataSetState::Browse);
+    QCOMPARE(table->asInteger(QStringLiteral("Codigo")), meio);
+    QCOMPARE(table->asString(QStringLiteral("Lembrete")), QStringLiteral("do meio"));
+    table->close();
+}
+
+void TstInclui::refusedPostLeavesNothingAndReports()
+{
+    alias->exec(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON lembretes "
+                               "BEGIN SELECT RAISE(ABORT, 'lembrete recusado pelo teste'); END"));
+    const auto result = runModal([&] {
+        typeText(QStringLiteral("será recusado"));
+        pressOk();
+    });
+    QCOMPARE(result, Form::ModalResult::Ok); // the window still ends
+    QCOMPARE(alias->count(), 0);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY2(MessageBox::shown().first().text.contains(QStringLiteral("lembrete recusado pelo teste")),
+             qPrintable(MessageBox::shown().first().text));
+    QVERIFY(form->isEnabled());
+
+    // Nothing of the refused row is left waiting: the next save stores only its own.
+    alias->exec(QStringLiteral("DROP TRIGGER recusa"));
+    MessageBox::clearShown();
+    runModal([&] {
+        typeText(QStringLiteral("aceito"));
+        pressOk();
+    });
+    const auto rows = alias->reminders();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows.first().lembrete, QStringLiteral("aceito\r\n"));
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TstInclui::missingTableReportsAndEnds()
+{
+    alias->exec(QStringLiteral("DROP TABLE lembretes"));
+    const auto result = runModal([&] {
+        typeText(QStringLiteral("sem tabela"));
+        pressOk();
+    });
+    QCOMPARE(result, Form::ModalResult::Ok);
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(!MessageBox::shown().first().text.isEmpty());
+    QVERIFY(form->isEnabled());
+}
+
+AVISORA_TEST_MAIN(TstInclui)
+#include "tst_inclui.moc"
