@@ -3,6 +3,7 @@
 
 #include "platform/artwork.h"
 #include "platform/message_box.h"
+#include "platform/sound.h"
 
 #include <QCloseEvent>
 #include <QLibraryInfo>
@@ -31,7 +32,10 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
     setFont(Artwork::sansSerif(11));
 }
 
-Application::~Application() = default;
+Application::~Application()
+{
+    SoundPlayer::shutdown();
+}
 
 Application *Application::instance()
 {

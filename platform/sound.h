@@ -14,6 +14,9 @@ public:
     // play() started a file that exists.
     static QString lastPath();
     static int startCount();
+    // Frees the player; the application object calls it as it ends. A later play()
+    // makes a new one.
+    static void shutdown();
 };
 
 } // namespace avisora

@@ -1,9 +1,11 @@
 // Notification-area icon: the application icon, a pop-up menu on the right button,
-// left clicks do nothing, removed when the program ends.
+// left clicks do nothing, removed when the program ends. It starts with the
+// application's icon and inactive: setActive(true) puts it in the notification area.
 #pragma once
 
 #include <QObject>
 
+class QIcon;
 class QMenu;
 class QSystemTrayIcon;
 

@@ -1,0 +1,52 @@
+// Notification-area icon over QSystemTrayIcon.
+#include "platform/tray_icon.h"
+
+#include "platform/artwork.h"
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace avisora {
+
+TrayIcon::TrayIcon(QObject *parent) : QObject(parent), m_icon(new QSystemTrayIcon(this))
+{
+    m_icon->setObjectName(QStringLiteral("trayIcon"));
+    m_icon->setIcon(Artwork::appIcon());
+    // No tip text, and no handler for clicks or double clicks: only the right button's
+    // menu (QSystemTrayIcon opens the context menu itself) does anything.
+}
+
+TrayIcon::~TrayIcon()
+{
+    m_icon->hide();
+}
+
+void TrayIcon::setIcon(const QIcon &icon)
+{
+    m_icon->setIcon(icon);
+}
+
+void TrayIcon::setMenu(QMenu *menu)
+{
+    m_menu = menu;
+    m_icon->setContextMenu(menu);
+}
+
+void TrayIcon::setActive(bool active)
+{
+    m_icon->setVisible(active);
+}
+
+bool TrayIcon::isActive() const
+{
+    return m_icon->isVisible();
+}
+
+bool TrayIcon::isVisibleInTray() const
+{
+    return m_icon->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+} // namespace avisora
+
+#include "moc_tray_icon.cpp"

@@ -1,0 +1,102 @@
+// SingleInstance: a second process is refused while the first holds the guard, and
+// accepted once the first is gone, even when it was killed.
+#include "platform/single_instance.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUuid>
+
+using avisora::SingleInstance;
+
+namespace {
+
+// Runs the helper to its end; its answer ("acquired" or "refused").
+QString tryInOtherProcess(const QString &name)
+{
+    QProcess p;
+    p.start(QStringLiteral(AVISORA_SINGLE_INSTANCE_HELPER), {name});
+    if (!p.waitForFinished(30000))
+        return QStringLiteral("timeout");
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+class TestSingleInstance : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void secondProcessRefusedUntilFirstEnds();
+    void thisProcessHolds();
+    void otherNamesAreIndependent();
+    void noRuntimeFolderFallsBackToTemp();
+
+private:
+    QTemporaryDir m_runtime;
+};
+
+void TestSingleInstance::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+    QFile::setPermissions(m_runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The helper processes inherit it.
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+}
+
+void TestSingleInstance::secondProcessRefusedUntilFirstEnds()
+{
+    const QString name = QStringLiteral("Avisora99-") + QUuid::createUuid().toString(QUuid::Id128);
+    QProcess first;
+    first.start(QStringLiteral(AVISORA_SINGLE_INSTANCE_HELPER), {name, QStringLiteral("hold")});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(first.canReadLine() || first.state() != QProcess::Running, 30000);
+    QCOMPARE(QString::fromLatin1(first.readLine()).trimmed(), QStringLiteral("acquired"));
+    QVERIFY(QFile::exists(m_runtime.filePath(name + QStringLiteral(".lock"))));
+
+    QCOMPARE(tryInOtherProcess(name), QStringLiteral("refused"));
+    QVERIFY(!SingleInstance::acquire(name));
+
+    first.kill(); // no clean-up runs: the kernel drops the lock with the process
+    QVERIFY(first.waitForFinished());
+    QCOMPARE(tryInOtherProcess(name), QStringLiteral("acquired"));
+}
+
+void TestSingleInstance::thisProcessHolds()
+{
+    const QString name = QStringLiteral("Avisora99-") + QUuid::createUuid().toString(QUuid::Id128);
+    QVERIFY(SingleInstance::acquire(name));
+    QCOMPARE(tryInOtherProcess(name), QStringLiteral("refused"));
+    QCOMPARE(tryInOtherProcess(name), QStringLiteral("refused")); // and still held
+}
+
+void TestSingleInstance::otherNamesAreIndependent()
+{
+    const QString a = QStringLiteral("A-") + QUuid::createUuid().toString(QUuid::Id128);
+    const QString b = QStringLiteral("B-") + QUuid::createUuid().toString(QUuid::Id128);
+    QVERIFY(SingleInstance::acquire(a));
+    QCOMPARE(tryInOtherProcess(b), QStringLiteral("acquired"));
+}
+
+void TestSingleInstance::noRuntimeFolderFallsBackToTemp()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("XDG_RUNTIME_DIR", "/nonexistent/runtime");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    const QString name = QStringLiteral("T-") + QUuid::createUuid().toString(QUuid::Id128);
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("runtime directory")));
+    const bool acquired = SingleInstance::acquire(name);
+    const QString answer = tryInOtherProcess(name);
+    qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+    if (oldTmp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTmp);
+    QVERIFY(acquired);
+    QCOMPARE(answer, QStringLiteral("refused"));
+}
+
+QTEST_GUILESS_MAIN(TestSingleInstance)
+#include "tst_single_instance.moc"

@@ -1,0 +1,119 @@
+// SoundPlayer and the generated sounds: one player, silent on what it cannot play.
+#include "platform/sound.h"
+#include "tests/support/test_main.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QSoundEffect>
+#include <QTemporaryDir>
+#include <QTest>
+
+using avisora::SoundPlayer;
+
+namespace {
+
+const QString kSons = QStringLiteral(AVISORA_SONS_DIR);
+
+} // namespace
+
+class TestSound : public QObject {
+    Q_OBJECT
+private slots:
+    void generatedSoundsAreWav_data();
+    void generatedSoundsAreWav();
+    void missingFileIsSilent_data();
+    void missingFileIsSilent();
+    void newSoundCutsOffTheLast();
+    void notAWavIsSilent();
+};
+
+void TestSound::generatedSoundsAreWav_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *n : {"Musica 1.wav", "Musica 2.wav", "Sino.wav", "Campainha.wav",
+                          "Despertador.wav"})
+        QTest::newRow(n) << QString::fromLatin1(n);
+}
+
+void TestSound::generatedSoundsAreWav()
+{
+    QFETCH(QString, name);
+    QFile f(QDir(kSons).filePath(name));
+    QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(f.fileName()));
+    const QByteArray bytes = f.readAll();
+    QVERIFY(bytes.size() > 44);
+    QCOMPARE(bytes.left(4), QByteArray("RIFF"));
+    QCOMPARE(bytes.mid(8, 8), QByteArray("WAVEfmt "));
+    QDataStream in(bytes);
+    in.setByteOrder(QDataStream::LittleEndian);
+    in.skipRawData(20);
+    quint16 format, channels, blockAlign, bits;
+    quint32 rate, byteRate, dataSize;
+    in >> format >> channels >> rate >> byteRate >> blockAlign >> bits;
+    in.skipRawData(4);
+    in >> dataSize;
+    QCOMPARE(format, quint16(1)); // PCM
+    QCOMPARE(bits, quint16(16));
+    QCOMPARE(qsizetype(dataSize) + 44, bytes.size());
+    const double seconds = double(dataSize) / byteRate;
+    QVERIFY2(seconds >= 1.0 && seconds <= 6.0, qPrintable(QString::number(seconds)));
+
+    // Not silence: the peak is well above zero, and nothing clips.
+    qint16 peak = 0;
+    for (qsizetype i = 44; i + 1 < bytes.size(); i += 2)
+        peak = qMax<qint16>(peak, qAbs(qint16(quint8(bytes[i]) | (quint8(bytes[i + 1]) << 8))));
+    QVERIFY(peak > 16000);
+    QVERIFY(peak < 32767);
+}
+
+void TestSound::missingFileIsSilent_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("arquivo ausente") << QStringLiteral("/nonexistent/sons/Musica 1.wav");
+    QTest::newRow("caminho vazio") << QString();
+    QTest::newRow("pasta em vez de arquivo") << kSons;
+}
+
+void TestSound::missingFileIsSilent()
+{
+    QFETCH(QString, path);
+    const int before = SoundPlayer::startCount();
+    SoundPlayer::play(path);
+    QCOMPARE(SoundPlayer::lastPath(), path);
+    QCOMPARE(SoundPlayer::startCount(), before);
+    QTest::qWait(50); // whatever the player does next happens without a word
+}
+
+void TestSound::newSoundCutsOffTheLast()
+{
+    const int before = SoundPlayer::startCount();
+    SoundPlayer::play(QDir(kSons).filePath(QStringLiteral("Sino.wav")));
+    SoundPlayer::play(QDir(kSons).filePath(QStringLiteral("Musica 1.wav")));
+    QCOMPARE(SoundPlayer::startCount(), before + 2);
+    QCOMPARE(SoundPlayer::lastPath(), QDir(kSons).filePath(QStringLiteral("Musica 1.wav")));
+    // One player for the whole program, now on the new sound.
+    const auto players = qApp->findChildren<QSoundEffect *>();
+    QCOMPARE(players.size(), 1);
+    QCOMPARE(players.first()->source().toLocalFile(),
+             QDir(kSons).filePath(QStringLiteral("Musica 1.wav")));
+    SoundPlayer::stop();
+    QVERIFY(!players.first()->isPlaying());
+}
+
+void TestSound::notAWavIsSilent()
+{
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("leia.txt")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("not a sound");
+    f.close();
+    const int before = SoundPlayer::startCount();
+    SoundPlayer::play(f.fileName());
+    QCOMPARE(SoundPlayer::startCount(), before + 1); // the file exists
+    QTest::qWait(100);
+    SoundPlayer::play(QString()); // and the player is still usable
+}
+
+AVISORA_TEST_MAIN(TestSound)
+#include "tst_sound.moc"
