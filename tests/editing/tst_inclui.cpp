@@ -55,6 +55,8 @@ private slots:
     void holidayLabelAtShowing();
     void coloursAtNextActivation();
     void cancelStoresNothing();
+    void enterAndEscapePressNoButton();
+    void altLetterPressesOk();
     void editWindowTableLeftOpenAndPositioned();
     void refusedPostLeavesNothingAndReports();
     void missingTableReportsAndEnds();
@@ -349,6 +351,33 @@ void TstInclui::cancelStoresNothing()
     QCOMPARE(viaMinimise, Form::ModalResult::Cancel);
     Application::instance()->restore();
     QCOMPARE(alias->count(), 0);
+}
+
+void TstInclui::enterAndEscapePressNoButton()
+{
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    typeText(QStringLiteral("texto"));
+    for (const char *name : {"spinDia", "comboRepeticao", "GradBtn3"}) {
+        QWidget *w = child<QWidget>(*form, name);
+        w->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY2(form->isVisible(), name);
+    }
+    QCOMPARE(alias->count(), 0);
+}
+
+void TstInclui::altLetterPressesOk()
+{
+    const auto result = runModal([&] {
+        typeText(QStringLiteral("pelo teclado"));
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QTest::keyClick(form.get(), Qt::Key_O, Qt::AltModifier);
+        QTRY_VERIFY(!form->isVisible()); // a mnemonic animates the click first
+    });
+    QCOMPARE(result, Form::ModalResult::Ok);
+    QCOMPARE(alias->reminders().value(0).lembrete, QStringLiteral("pelo teclado\r\n"));
 }
 
 void TstInclui::editWindowTableLeftOpenAndPositioned()
