@@ -7,10 +7,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlQuery>
-#include <QSqlRecord>
-#include <QSqlResult>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -18,6 +15,7 @@
 
 #include <cmath>
 #include <optional>
+#include <unordered_set>
 
 namespace avisora {
 
@@ -30,6 +28,9 @@ constexpr int kBusyTimeoutMs = 5000;
 // connection that went away.
 int g_generation = 0;
 int g_transactionDepth = 0;
+// Statements that queries prepared on the connection's native handle; the connection
+// cannot close while one is alive, so reset() finalizes them first.
+std::unordered_set<sqlite3_stmt **> g_statements;
 
 QString quoted(const QString &identifier)
 {
@@ -344,6 +345,65 @@ QVariant toStorageOrRaise(const Column &col, const QVariant &v, const QString &o
               .arg(shown(v), col.name, typeWord(col.type), owner));
 }
 
+// The stored forms, read without the general parsers on the common path: "2026-12-15"
+// and "08:30:00.000" (a due check reads every due row's Data and Hora).
+int digits(QStringView s, qsizetype from, qsizetype count)
+{
+    int n = 0;
+    for (qsizetype i = from; i < from + count; ++i) {
+        const char16_t c = s.at(i).unicode();
+        if (c < u'0' || c > u'9')
+            return -1;
+        n = n * 10 + (c - u'0');
+    }
+    return n;
+}
+
+QDate isoDate(const QString &text)
+{
+    const QStringView s(text);
+    if (s.size() == 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-')) {
+        const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d); // invalid when the day does not exist
+    }
+    return QDate::fromString(text.trimmed(), Qt::ISODate);
+}
+
+QTime isoTime(const QString &text)
+{
+    const QStringView s(text);
+    if ((s.size() == 12 || s.size() == 8) && s.at(2) == QLatin1Char(':') && s.at(5) == QLatin1Char(':')
+        && (s.size() == 8 || s.at(8) == QLatin1Char('.'))) {
+        const int h = digits(s, 0, 2), m = digits(s, 3, 2), sec = digits(s, 6, 2);
+        const int ms = s.size() == 12 ? digits(s, 9, 3) : 0;
+        if (h >= 0 && m >= 0 && sec >= 0 && ms >= 0)
+            return QTime(h, m, sec, ms);
+    }
+    return QTime::fromString(text.trimmed(), Qt::ISODateWithMs);
+}
+
+// Field positions by name: the name as the schema spells it and lower-cased, so the
+// usual spellings find their field without building a new string.
+using ColumnIndex = QHash<QString, int>;
+
+void addColumnName(ColumnIndex &index, const QString &name, int position)
+{
+    if (!index.contains(name))
+        index.insert(name, position);
+    const QString lower = name.toLower();
+    if (!index.contains(lower))
+        index.insert(lower, position);
+}
+
+int findColumn(const ColumnIndex &index, const QString &name)
+{
+    auto it = index.constFind(name);
+    if (it == index.constEnd())
+        it = index.constFind(name.toLower());
+    return it == index.constEnd() ? -1 : *it;
+}
+
 // A stored value in the program's types (see platform/dataset.h).
 QVariant toProgram(const Column &col, const QVariant &raw, const QString &owner)
 {
@@ -357,13 +417,13 @@ QVariant toProgram(const Column &col, const QVariant &raw, const QString &owner)
     case FieldType::Date: {
         if (isNumeric(raw))
             return QVariant(DateOf(raw.toDouble()));
-        const QDate d = QDate::fromString(raw.toString(), Qt::ISODate);
+        const QDate d = isoDate(raw.toString());
         return d.isValid() ? QVariant(FromQDate(d)) : bad();
     }
     case FieldType::Time: {
         if (isNumeric(raw))
             return QVariant(TimeOf(raw.toDouble()));
-        const QTime t = QTime::fromString(raw.toString(), Qt::ISODateWithMs);
+        const QTime t = isoTime(raw.toString());
         return t.isValid() ? QVariant(FromQTime(t)) : bad();
     }
     case FieldType::Integer: {
@@ -483,6 +543,11 @@ void Database::reset()
 {
     ++g_generation;
     g_transactionDepth = 0;
+    for (sqlite3_stmt **stmt : g_statements) {
+        sqlite3_finalize(*stmt);
+        *stmt = nullptr;
+    }
+    g_statements.clear();
     if (!QSqlDatabase::contains(kConnectionName))
         return;
     {
@@ -547,7 +612,7 @@ struct Table::Impl {
     bool open = false;
     QString sqlName;          // as the file spells it
     QList<Column> columns;
-    QHash<QString, int> columnIndex; // lower-cased name -> position
+    ColumnIndex columnIndex;
     struct KeyPart {
         int column;          // -1: rowid
         bool desc;
@@ -592,10 +657,10 @@ struct Table::Impl {
 
     int column(const QString &name) const
     {
-        const auto it = columnIndex.constFind(name.toLower());
-        if (it == columnIndex.constEnd())
+        const int i = findColumn(columnIndex, name);
+        if (i < 0)
             raise(QStringLiteral("O campo \"%1\" não existe na tabela \"%2\".").arg(name, owner()));
-        return *it;
+        return i;
     }
 
     // ---- schema ----
@@ -635,7 +700,7 @@ struct Table::Impl {
                 pkColumn = int(columns.size());
                 pkType = c.decl.trimmed().toUpper();
             }
-            columnIndex.insert(c.name.toLower(), int(columns.size()));
+            addColumnName(columnIndex, c.name, int(columns.size()));
             columns.append(c);
         }
         info.finish();
@@ -1269,7 +1334,7 @@ QStringList Table::fieldNames() const
     return out;
 }
 
-bool Table::hasField(const QString &name) const { return d->open && d->columnIndex.contains(name.toLower()); }
+bool Table::hasField(const QString &name) const { return d->open && findColumn(d->columnIndex, name) >= 0; }
 
 FieldType Table::fieldType(const QString &name) const
 {
@@ -1314,9 +1379,10 @@ void Table::setValue(const QString &name, const QVariant &value)
 struct Query::Impl {
     Query *q;
     explicit Impl(Query *owner) : q(owner) {}
+    ~Impl() { finalize(); }
 
     QString sql;
-    QString translated;       // named parameters kept, local words translated
+    QByteArray translated;    // UTF-8; named parameters kept, local words translated
     QStringList names;        // distinct, as first spelled
     struct Param {
         bool set = false;
@@ -1325,24 +1391,36 @@ struct Query::Impl {
     };
     QList<Param> params;
 
-    std::optional<QSqlQuery> stmt;
-    int generation = -1;
+    // The prepared statement, on the alias connection's own handle. Rows are copied
+    // out at open and the statement is reset at once, so it never holds the file.
+    sqlite3_stmt *stmt = nullptr;
+    sqlite3 *handle = nullptr;
 
     bool open = false;
     QList<Column> columns;
-    QHash<QString, int> columnIndex;
+    ColumnIndex columnIndex;
     QList<QVariantList> rows;
     int current = -1;
     bool bofFlag = true, eofFlag = true;
 
     QString owner() const { return QStringLiteral("consulta"); }
 
+    void finalize()
+    {
+        if (!stmt)
+            return;
+        g_statements.erase(&stmt);
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+        handle = nullptr;
+    }
+
     int column(const QString &name) const
     {
-        const auto it = columnIndex.constFind(name.toLower());
-        if (it == columnIndex.constEnd())
+        const int i = findColumn(columnIndex, name);
+        if (i < 0)
             raise(QStringLiteral("O campo \"%1\" não existe no resultado da consulta.").arg(name));
-        return *it;
+        return i;
     }
 
     int paramIndex(const QString &name) const
@@ -1391,7 +1469,59 @@ struct Query::Impl {
             raise(QStringLiteral("O valor \"%1\" não serve para o parâmetro \"%2\" da consulta.").arg(shown(value), names.at(i)));
         params[i] = {true, type, *stored};
     }
+
+    QString lastError() const
+    {
+        return explainSqliteText(QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
+
+    void bind(int index, const QVariant &v)
+    {
+        int rc = SQLITE_OK;
+        if (!v.isValid() || v.isNull()) {
+            rc = sqlite3_bind_null(stmt, index);
+        } else if (v.typeId() == QMetaType::LongLong) {
+            rc = sqlite3_bind_int64(stmt, index, v.toLongLong());
+        } else if (v.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(stmt, index, v.toDouble());
+        } else {
+            const QByteArray text = v.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        if (rc != SQLITE_OK)
+            raise(QStringLiteral("A consulta falhou: %1").arg(lastError()));
+    }
+
+    static QVariant cell(sqlite3_stmt *st, int i)
+    {
+        switch (sqlite3_column_type(st, i)) {
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(st, i)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(st, i));
+        case SQLITE_TEXT:
+            return QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                              sqlite3_column_bytes(st, i)));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(st, i)), sqlite3_column_bytes(st, i)));
+        default:
+            return QVariant();
+        }
+    }
 };
+
+// The native handle of the alias connection (Qt SQL's QSQLITE driver).
+sqlite3 *nativeHandle()
+{
+    QSqlDatabase db = Database::connection();
+    const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        raise(QStringLiteral("O alias %1 não está num banco SQLite.").arg(aliasText()));
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
+    if (!handle)
+        raise(QStringLiteral("O alias %1 está fechado.").arg(aliasText()));
+    return handle;
+}
 
 Query::Query(QObject *parent) : DataSet(parent), d(std::make_unique<Impl>(this)) {}
 
@@ -1403,7 +1533,7 @@ void Query::setSql(const QString &text)
     unprepare();
     QStringList occurrences;
     d->sql = text;
-    d->translated = translate(text, &occurrences, ParamStyle::Named);
+    d->translated = translate(text, &occurrences, ParamStyle::Named).toUtf8();
     // A parameter keeps its value when the new text names it too.
     QStringList names;
     QList<Impl::Param> params;
@@ -1448,22 +1578,35 @@ void Query::prepare()
         return;
     if (d->translated.trimmed().isEmpty())
         raise(QStringLiteral("A consulta não tem texto SQL."));
-    QSqlQuery stmt(Database::connection());
-    stmt.setForwardOnly(true);
-    if (!stmt.prepare(d->translated))
-        raise(QStringLiteral("A consulta não pode ser preparada: %1").arg(explain(stmt.lastError())));
-    d->stmt = std::move(stmt);
-    d->generation = g_generation;
+    d->handle = nativeHandle();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(d->handle, d->translated.constData(), int(d->translated.size()), &stmt, &tail) != SQLITE_OK) {
+        const QString why = d->lastError();
+        sqlite3_finalize(stmt);
+        d->handle = nullptr;
+        raise(QStringLiteral("A consulta não pode ser preparada: %1").arg(why));
+    }
+    if (!stmt) { // only blanks or a comment
+        d->handle = nullptr;
+        raise(QStringLiteral("A consulta não tem texto SQL."));
+    }
+    if (tail && QByteArray(tail).trimmed().size() > 0 && QByteArray(tail).trimmed() != ";") {
+        sqlite3_finalize(stmt);
+        d->handle = nullptr;
+        raise(QStringLiteral("A consulta tem mais de um comando SQL; ela aceita só um."));
+    }
+    d->stmt = stmt;
+    g_statements.insert(&d->stmt);
 }
 
 void Query::unprepare()
 {
     close();
-    d->stmt.reset();
-    d->generation = -1;
+    d->finalize();
 }
 
-bool Query::isPrepared() const { return d->stmt.has_value() && d->generation == g_generation; }
+bool Query::isPrepared() const { return d->stmt != nullptr; }
 
 void Query::open()
 {
@@ -1473,52 +1616,57 @@ void Query::open()
     for (int i = 0; i < d->names.size(); ++i)
         if (!d->params.at(i).set)
             raise(QStringLiteral("O parâmetro \"%1\" da consulta não tem valor.").arg(d->names.at(i)));
-    QSqlQuery &stmt = *d->stmt;
-    for (int i = 0; i < d->names.size(); ++i)
-        stmt.bindValue(QLatin1Char(':') + d->names.at(i).toLower(), d->params.at(i).value);
-    if (!stmt.exec()) {
-        const QSqlError error = stmt.lastError();
-        stmt.finish();
-        raise(QStringLiteral("A consulta falhou: %1").arg(explain(error)));
+    sqlite3_stmt *st = d->stmt;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    // A name that stands twice in the text is one parameter of the statement.
+    for (int i = 0; i < d->names.size(); ++i) {
+        const QByteArray name = ':' + d->names.at(i).toLower().toUtf8();
+        const int index = sqlite3_bind_parameter_index(st, name.constData());
+        if (index > 0)
+            d->bind(index, d->params.at(i).value);
     }
+
     // Field types from the declared types of the result columns: a "select *" on
     // lembretes gives Data as a date and Hora as a time.
+    const int count = sqlite3_column_count(st);
     QList<Column> columns;
-    QHash<QString, int> index;
-    sqlite3_stmt *handle = nullptr;
-    const QVariant h = stmt.result() ? stmt.result()->handle() : QVariant();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-        handle = *static_cast<sqlite3_stmt *const *>(h.constData());
-    const QSqlRecord record = stmt.record();
-    for (int i = 0; i < record.count(); ++i) {
+    ColumnIndex index;
+    QList<bool> typeFromValues;
+    for (int i = 0; i < count; ++i) {
         Column c;
-        c.name = record.fieldName(i);
-        const char *decl = handle && i < sqlite3_column_count(handle) ? sqlite3_column_decltype(handle, i) : nullptr;
+        c.name = QString::fromUtf8(sqlite3_column_name(st, i));
+        const char *decl = sqlite3_column_decltype(st, i);
         c.decl = decl ? QString::fromUtf8(decl) : QString();
-        if (!c.decl.isEmpty()) {
+        typeFromValues << c.decl.isEmpty();
+        if (!c.decl.isEmpty())
             c.type = fieldTypeOf(c.decl);
-        } else {
-            const int t = record.field(i).metaType().id();
-            c.type = (t == QMetaType::LongLong || t == QMetaType::Int) ? FieldType::Integer
-                : (t == QMetaType::Double) ? FieldType::Float
-                : FieldType::String;
-        }
-        if (!index.contains(c.name.toLower()))
-            index.insert(c.name.toLower(), int(columns.size()));
+        addColumnName(index, c.name, i);
         columns << c;
     }
     QList<QVariantList> rows;
-    while (stmt.next()) {
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
         QVariantList r;
-        r.reserve(columns.size());
-        for (int i = 0; i < columns.size(); ++i)
-            r << normalisedRaw(stmt.value(i));
+        r.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            r << Impl::cell(st, i);
+            if (typeFromValues.at(i) && r.last().isValid()) { // an expression: its first value's type
+                const int t = sqlite3_column_type(st, i);
+                columns[i].type = t == SQLITE_INTEGER ? FieldType::Integer
+                    : t == SQLITE_FLOAT             ? FieldType::Float
+                                                    : FieldType::String;
+                typeFromValues[i] = false;
+            }
+        }
         rows << std::move(r);
     }
-    const QSqlError error = stmt.lastError();
-    stmt.finish();
-    if (error.isValid())
-        raise(QStringLiteral("A consulta falhou: %1").arg(explain(error)));
+    if (rc != SQLITE_DONE) {
+        const QString why = d->lastError();
+        sqlite3_reset(st);
+        raise(QStringLiteral("A consulta falhou: %1").arg(why));
+    }
+    sqlite3_reset(st); // ends the read: no old snapshot of the file stays pinned
     d->columns = std::move(columns);
     d->columnIndex = std::move(index);
     d->rows = std::move(rows);
@@ -1620,7 +1768,7 @@ QStringList Query::fieldNames() const
     return out;
 }
 
-bool Query::hasField(const QString &name) const { return d->open && d->columnIndex.contains(name.toLower()); }
+bool Query::hasField(const QString &name) const { return d->open && findColumn(d->columnIndex, name) >= 0; }
 
 FieldType Query::fieldType(const QString &name) const
 {
