@@ -1,0 +1,628 @@
+// The reminder window: its look, the show step, OK, Excluir, the close step and the
+// failures, against a temporary alias with the real window offscreen.
+#include "exibe_fixture.h"
+
+#include "editing/datetime_rules.h"
+#include "platform/db_controls.h"
+#include "platform/spin_edit.h"
+#include "settings/avisora_configdados.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QScreen>
+#include <QScrollBar>
+
+using namespace avisora;
+using namespace avisora::test;
+
+namespace {
+
+const QDate kHoje = agoraDoTeste().date();
+constexpr int kManter = -2; // leave the drop-down as the window selected it
+
+void valoresDosCampos(TformExibeLembretes *w, int &dia, int &mes, int &ano, int &hora, int &minuto)
+{
+    dia = w->spinDia->value();
+    mes = w->spinMes->value();
+    ano = w->spinAno->value();
+    hora = w->spinHora->value();
+    minuto = w->spinMinuto->value();
+}
+
+} // namespace
+
+class TestExibe : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void janela();
+    void geometria_data();
+    void geometria();
+    void ordemDeTabulacao();
+    void cores();
+
+    void mostra31DeJaneiro();
+    void mostraRepeticao_data();
+    void mostraRepeticao();
+    void anoForaDoIntervalo_data();
+    void anoForaDoIntervalo();
+
+    void ok_data();
+    void ok();
+    void excluir_data();
+    void excluir();
+    void excluirRespondidoNao();
+    void caixaDeFechar();
+
+    void apagadoEmOutroLugar_data();
+    void apagadoEmOutroLugar();
+    void dataMudadaEmOutroLugar();
+    void falhaAoMarcar();
+    void gravacaoRecusada_data();
+    void gravacaoRecusada();
+    void naoMexeNaTabelaDaJanelaDeEdicao();
+
+    void minimizar();
+    void minimizarJaMinimizado();
+
+private:
+    std::unique_ptr<ExibeFixture> f;
+};
+
+void TestExibe::init()
+{
+    f = std::make_unique<ExibeFixture>();
+}
+
+void TestExibe::cleanup()
+{
+    f.reset();
+}
+
+void TestExibe::janela()
+{
+    const qlonglong c = f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("texto"), 1);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    QCOMPARE(w->windowTitle(), QStringLiteral("Lembrete"));
+    QCOMPARE(w->size(), QSize(430, 185));
+    QCOMPARE(w->minimumSize(), w->maximumSize()); // fixed border
+    const Qt::WindowFlags flags = w->windowFlags();
+    QVERIFY(flags & Qt::WindowStaysOnTopHint);
+    QVERIFY(flags & Qt::WindowMinimizeButtonHint);
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(!w->isModal());
+    QCOMPARE(w->parentWidget(), f->principal.data());
+
+    // Centred on the screen when first shown.
+    const QPoint centro = QGuiApplication::primaryScreen()->availableGeometry().center();
+    QVERIFY((w->frameGeometry().center() - centro).manhattanLength() <= 2);
+
+    QCOMPARE(w->Label1->text(), QStringLiteral("Transferir para:"));
+    QCOMPARE(w->Label1->font().pixelSize(), 17);
+    QVERIFY(w->Label1->font().bold());
+    const QStringList rotulos = {w->Label2->text(), w->Label3->text(), w->Label4->text(),
+                                 w->Label5->text(), w->Label6->text(), w->Label7->text()};
+    QCOMPARE(rotulos, (QStringList{"Dia", "Mês", "Ano", "Hora", "Minuto", "Repetição"}));
+    for (QLabel *l : w->findChildren<QLabel *>())
+        QVERIFY2(!l->autoFillBackground(), qPrintable(l->objectName()));
+    QVERIFY(w->labelHoje->wordWrap());
+    QVERIFY(w->labelHoje->alignment() & Qt::AlignHCenter);
+
+    QCOMPARE(w->memoLembrete->maxLength(), 1023);
+    QCOMPARE(w->memoLembrete->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+    QCOMPARE(w->memoLembrete->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(!w->memoLembrete->isReadOnly());
+
+    QVERIFY(!w->DBMemoLembrete->isVisible());
+    QCOMPARE(w->DBMemoLembrete->lineWrapMode(), QPlainTextEdit::NoWrap);
+    QCOMPARE(w->DBMemoLembrete->dataField(), QStringLiteral("Lembrete"));
+
+    QCOMPARE(w->comboRepeticao->isEditable(), false);
+    QStringList itens;
+    for (int i = 0; i < w->comboRepeticao->count(); ++i)
+        itens << w->comboRepeticao->itemText(i);
+    QCOMPARE(itens, (QStringList{"Sem repetição", "Diária", "Semanal", "Mensal", "Anual"}));
+
+    QCOMPARE(w->GradBtn2->text(), QStringLiteral("&OK"));
+    QCOMPARE(w->GradBtn3->text(), QStringLiteral("&Excluir"));
+
+    // Nothing typed reaches the date-time fields.
+    w->spinDia->setFocus();
+    QTest::keyClicks(w->spinDia, QStringLiteral("7x"));
+    QCOMPARE(w->spinDia->value(), kHoje.day());
+}
+
+void TestExibe::geometria_data()
+{
+    QTest::addColumn<QString>("controle");
+    QTest::addColumn<QRect>("lugar");
+
+    QTest::newRow("Image1") << "Image1" << QRect(0, 0, 430, 185);
+    QTest::newRow("Label1") << "Label1" << QRect(226, 56, 123, 19);
+    QTest::newRow("labelHoje") << "labelHoje" << QRect(190, 2, 232, 53);
+    QTest::newRow("memoLembrete") << "memoLembrete" << QRect(37, 58, 184, 98);
+    QTest::newRow("spinDia") << "spinDia" << QRect(226, 92, 35, 22);
+    QTest::newRow("spinMes") << "spinMes" << QRect(263, 92, 35, 22);
+    QTest::newRow("spinAno") << "spinAno" << QRect(299, 92, 53, 22);
+    QTest::newRow("spinHora") << "spinHora" << QRect(354, 92, 35, 22);
+    QTest::newRow("spinMinuto") << "spinMinuto" << QRect(391, 92, 35, 22);
+    QTest::newRow("comboRepeticao") << "comboRepeticao" << QRect(226, 134, 198, 21);
+    QTest::newRow("DBMemoLembrete") << "DBMemoLembrete" << QRect(4, 78, 185, 89);
+    QTest::newRow("GradBtn2") << "GradBtn2" << QRect(354, 158, 69, 23);
+    QTest::newRow("GradBtn3") << "GradBtn3" << QRect(283, 158, 69, 23);
+    // Labels take the size of their text; only the place is fixed.
+    QTest::newRow("Label2") << "Label2" << QRect(226, 78, 0, 0);
+    QTest::newRow("Label3") << "Label3" << QRect(263, 78, 0, 0);
+    QTest::newRow("Label4") << "Label4" << QRect(300, 78, 0, 0);
+    QTest::newRow("Label5") << "Label5" << QRect(354, 78, 0, 0);
+    QTest::newRow("Label6") << "Label6" << QRect(391, 78, 0, 0);
+    QTest::newRow("Label7") << "Label7" << QRect(226, 120, 0, 0);
+}
+
+void TestExibe::geometria()
+{
+    QFETCH(QString, controle);
+    QFETCH(QRect, lugar);
+    const qlonglong c = f->alias.addReminder(kHoje, QTime(9, 0));
+    TformExibeLembretes *w = f->janela(c, false);
+    auto *widget = w->findChild<QWidget *>(controle);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget(), w);
+    if (lugar.width() > 0)
+        QCOMPARE(widget->geometry(), lugar);
+    else
+        QCOMPARE(widget->pos(), lugar.topLeft());
+    w->close();
+}
+
+void TestExibe::ordemDeTabulacao()
+{
+    const qlonglong c = f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("texto"), 2);
+    TformExibeLembretes *w = f->janela(c);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_VERIFY(w->memoLembrete->hasFocus()); // the first control has the focus
+
+    const QList<QWidget *> ordem = {w->spinDia, w->spinMes, w->spinAno, w->spinHora, w->spinMinuto,
+                                    w->comboRepeticao, w->GradBtn3, w->GradBtn2, w->memoLembrete};
+    for (QWidget *esperado : ordem) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focado = QApplication::focusWidget();
+        QVERIFY(focado);
+        QVERIFY2(focado == esperado || esperado->isAncestorOf(focado),
+                 qPrintable(QStringLiteral("%1 instead of %2").arg(focado->objectName(), esperado->objectName())));
+    }
+    // Tab moved on from the memo: it typed no tab character.
+    QCOMPARE(w->memoLembrete->toPlainText(), QStringLiteral("texto"));
+}
+
+void TestExibe::cores()
+{
+    CorFundo = QColor(255, 255, 0);
+    CorTexto = QColor(0, 0, 128);
+    const qlonglong c = f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("texto"));
+    TformExibeLembretes *w = f->janela(c);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_COMPARE(w->memoLembrete->palette().color(QPalette::Base), CorFundo);
+    QCOMPARE(w->memoLembrete->palette().color(QPalette::Text), CorTexto);
+
+    // New colours take effect at the next activation.
+    f->principal->show();
+    f->principal->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(f->principal));
+    CorFundo = QColor(0, 128, 0);
+    CorTexto = QColor(255, 255, 255);
+    w->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QTRY_COMPARE(w->memoLembrete->palette().color(QPalette::Base), CorFundo);
+    QCOMPARE(w->memoLembrete->palette().color(QPalette::Text), CorTexto);
+}
+
+void TestExibe::mostra31DeJaneiro()
+{
+    const qlonglong c = f->alias.addReminder(QDate(2025, 1, 31), QTime(14, 5),
+                                             QStringLiteral("linha 1\r\nlinha 2"), 4);
+    QVERIFY(!f->exibindo(c));
+    TformExibeLembretes *w = f->janela(c);
+    int dia, mes, ano, hora, minuto;
+    valoresDosCampos(w, dia, mes, ano, hora, minuto);
+    QCOMPARE(QList<int>({dia, mes, ano, hora, minuto}), QList<int>({31, 1, 2025, 14, 5}));
+    QVERIFY(!w->grupo->holdsSentinel());
+    QVERIFY(w->labelHoje->isVisibleTo(w));
+    QVERIFY2(w->labelHoje->text().contains(QStringLiteral("Dia do teste")), qPrintable(w->labelHoje->text()));
+    QCOMPARE(w->memoLembrete->toPlainText(), QStringLiteral("linha 1\nlinha 2"));
+    QVERIFY(f->exibindo(c)); // marked while shown
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestExibe::mostraRepeticao_data()
+{
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<int>("item");
+    QTest::newRow("1 Sem repetição") << 1 << 0;
+    QTest::newRow("2 Diária") << 2 << 1;
+    QTest::newRow("3 Semanal") << 3 << 2;
+    QTest::newRow("4 Mensal") << 4 << 3;
+    QTest::newRow("5 Anual") << 5 << 4;
+    QTest::newRow("0: nenhum item") << 0 << -1;
+    QTest::newRow("6: nenhum item") << 6 << -1;
+}
+
+void TestExibe::mostraRepeticao()
+{
+    QFETCH(int, codigo);
+    QFETCH(int, item);
+    const qlonglong c = f->alias.addReminder(kHoje, QTime(9, 0), {}, codigo);
+    TformExibeLembretes *w = f->janela(c, false);
+    QCOMPARE(w->comboRepeticao->currentIndex(), -1); // nothing before the show
+    w->show();
+    QCOMPARE(w->comboRepeticao->currentIndex(), item);
+}
+
+void TestExibe::anoForaDoIntervalo_data()
+{
+    QTest::addColumn<QDate>("guardada");
+    QTest::addColumn<QDate>("mostrada");
+    QTest::newRow("1998") << QDate(1998, 6, 15) << QDate(1999, 6, 15);
+    QTest::newRow("2051") << QDate(2051, 6, 15) << QDate(2050, 6, 15);
+}
+
+void TestExibe::anoForaDoIntervalo()
+{
+    QFETCH(QDate, guardada);
+    QFETCH(QDate, mostrada);
+    const qlonglong c = f->alias.addReminder(guardada, QTime(8, 0), QStringLiteral("velho"), 1);
+    TformExibeLembretes *w = f->janela(c);
+    QCOMPARE(w->spinAno->value(), mostrada.year());
+    QCOMPARE(w->spinMes->value(), mostrada.month());
+    QCOMPARE(w->spinDia->value(), mostrada.day());
+    QVERIFY(f->exibindo(c));
+
+    QPointer<TformExibeLembretes> p(w);
+    QTest::mouseClick(w->GradBtn2, Qt::LeftButton);
+    QVERIFY(liberada(p));
+    const Reminder r = *f->alias.reminder(c);
+    QCOMPARE(r.data, mostrada);
+    QCOMPARE(r.hora, QTime(8, 0));
+    QVERIFY(!r.exibindo.toBool());
+}
+
+void TestExibe::ok_data()
+{
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QDateTime>("novaData"); // invalid: fields left alone
+    QTest::addColumn<int>("item");           // kManter: as shown
+    QTest::addColumn<QString>("novoTexto");  // null: memo left alone
+    QTest::addColumn<QDateTime>("gravada");
+    QTest::addColumn<int>("repeticao");
+    QTest::addColumn<QString>("textoGravado");
+
+    const QString longa = QStringLiteral("uma linha longa o bastante para a memo a quebrar na tela "
+                                         "várias vezes sem que o texto guardado ganhe quebras");
+    const QString texto = QStringLiteral("primeira\r\n") + longa + QStringLiteral("\r\núltima");
+    QTest::newRow("nada mudado") << 2 << texto << QDateTime() << kManter << QString()
+                                 << QDateTime(kHoje.addDays(-1), QTime(9, 30)) << 2 << texto;
+    QTest::newRow("nova data, texto e Mensal")
+        << 1 << texto << QDateTime(QDate(2025, 4, 2), QTime(7, 45)) << 3
+        << QStringLiteral("novo texto\nem duas linhas")
+        << QDateTime(QDate(2025, 4, 2), QTime(7, 45)) << 4 << QStringLiteral("novo texto\r\nem duas linhas");
+    QTest::newRow("código fora de 1 a 5: grava 0")
+        << 9 << QStringLiteral("x") << QDateTime() << kManter << QString()
+        << QDateTime(kHoje.addDays(-1), QTime(9, 30)) << 0 << QStringLiteral("x");
+    QTest::newRow("texto apagado") << 1 << QStringLiteral("x") << QDateTime() << kManter << QStringLiteral("")
+                                   << QDateTime(kHoje.addDays(-1), QTime(9, 30)) << 1 << QString();
+}
+
+void TestExibe::ok()
+{
+    QFETCH(int, codigo);
+    QFETCH(QString, texto);
+    QFETCH(QDateTime, novaData);
+    QFETCH(int, item);
+    QFETCH(QString, novoTexto);
+    QFETCH(QDateTime, gravada);
+    QFETCH(int, repeticao);
+    QFETCH(QString, textoGravado);
+
+    const qlonglong c = f->alias.addReminder(kHoje.addDays(-1), QTime(9, 30), texto, codigo);
+    const qlonglong outro = f->alias.addReminder(kHoje.addDays(-1), QTime(9, 30), QStringLiteral("outro"), 1);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    if (novaData.isValid())
+        w->grupo->setDateTime(FromQDateTime(novaData));
+    if (item != kManter)
+        w->comboRepeticao->setCurrentIndex(item);
+    if (!novoTexto.isNull())
+        w->memoLembrete->setPlainText(novoTexto);
+
+    QTest::mouseClick(w->GradBtn2, Qt::LeftButton);
+    QVERIFY(liberada(w));
+    QVERIFY(MessageBox::shown().isEmpty());
+
+    const Reminder r = *f->alias.reminder(c);
+    QCOMPARE(QDateTime(r.data, r.hora), gravada);
+    QCOMPARE(r.repeticao.toInt(), repeticao);
+    QCOMPARE(r.lembrete, textoGravado);
+    QVERIFY(!r.exibindo.toBool()); // the close step found it under the new key
+    // The reminder with the same day and time is another row and untouched.
+    const Reminder o = *f->alias.reminder(outro);
+    QCOMPARE(o.lembrete, QStringLiteral("outro"));
+    QCOMPARE(QDateTime(o.data, o.hora), QDateTime(kHoje.addDays(-1), QTime(9, 30)));
+}
+
+void TestExibe::excluir_data()
+{
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QDate>("data");
+    QTest::addColumn<int>("item"); // kManter: as shown
+    QTest::addColumn<bool>("apagado");
+    QTest::addColumn<QDate>("novaData");
+
+    QTest::newRow("diária, três dias atrás") << 2 << kHoje.addDays(-3) << kManter << false << kHoje.addDays(-2);
+    QTest::newRow("semanal") << 3 << QDate(2025, 3, 1) << kManter << false << QDate(2025, 3, 8);
+    QTest::newRow("mensal, 15 de dezembro") << 4 << QDate(2024, 12, 15) << kManter << false << QDate(2025, 1, 15);
+    QTest::newRow("anual, 28 de fevereiro de 2023") << 5 << QDate(2023, 2, 28) << kManter << false << QDate(2024, 2, 28);
+    QTest::newRow("mensal, 31 de janeiro: último de fevereiro") << 4 << QDate(2025, 1, 31) << kManter << false << QDate(2025, 2, 28);
+    QTest::newRow("mensal, 31 de janeiro bissexto") << 4 << QDate(2024, 1, 31) << kManter << false << QDate(2024, 2, 29);
+    QTest::newRow("mensal, 31 de outubro: 30 de novembro") << 4 << QDate(2024, 10, 31) << kManter << false << QDate(2024, 11, 30);
+    QTest::newRow("anual, 29 de fevereiro de 2024") << 5 << QDate(2024, 2, 29) << kManter << false << QDate(2025, 2, 28);
+    QTest::newRow("sem repetição: apaga") << 1 << QDate(2025, 3, 1) << kManter << true << QDate();
+    QTest::newRow("semanal mudado para Sem repetição: apaga") << 3 << QDate(2025, 3, 1) << 0 << true << QDate();
+    QTest::newRow("diária mudada para Semanal: um dia") << 2 << QDate(2025, 3, 1) << 2 << false << QDate(2025, 3, 2);
+    QTest::newRow("Sem repetição mudada para Diária: nada") << 1 << QDate(2025, 3, 1) << 1 << false << QDate(2025, 3, 1);
+    QTest::newRow("código 7, nenhum item: nada") << 7 << QDate(2025, 3, 1) << kManter << false << QDate(2025, 3, 1);
+}
+
+void TestExibe::excluir()
+{
+    QFETCH(int, codigo);
+    QFETCH(QDate, data);
+    QFETCH(int, item);
+    QFETCH(bool, apagado);
+    QFETCH(QDate, novaData);
+
+    const QString texto = QStringLiteral("lembrar\r\nde algo");
+    const qlonglong c = f->alias.addReminder(data, QTime(9, 30), texto, codigo);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    if (item != kManter)
+        w->comboRepeticao->setCurrentIndex(item);
+    // Neither the fields nor the memo take part in Excluir.
+    w->spinMinuto->stepUp();
+    w->spinAno->stepUp();
+    w->memoLembrete->setPlainText(QStringLiteral("mudado"));
+
+    bool habilitadaNaPergunta = false;
+    MessageBox::setAnswerHook([&](const MessageBox::Shown &) {
+        habilitadaNaPergunta = w->isEnabled();
+        return true;
+    });
+    QTest::mouseClick(w->GradBtn3, Qt::LeftButton);
+    QVERIFY(liberada(w));
+
+    QCOMPARE(MessageBox::shown().size(), 1);
+    QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Deseja realmente excluir este lembrete?"));
+    QCOMPARE(MessageBox::shown().first().caption, QStringLiteral("Avisora 2.0"));
+    QVERIFY(MessageBox::shown().first().question);
+    QVERIFY(habilitadaNaPergunta);
+
+    const std::optional<Reminder> r = f->alias.reminder(c);
+    QCOMPARE(!r.has_value(), apagado);
+    if (!r)
+        return;
+    QCOMPARE(r->data, novaData);
+    QCOMPARE(r->hora, QTime(9, 30));
+    QCOMPARE(r->repeticao.toInt(), codigo);
+    QCOMPARE(r->lembrete, texto);
+    QVERIFY(!r->exibindo.toBool()); // cleared under the stepped key
+}
+
+void TestExibe::excluirRespondidoNao()
+{
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("t"), 2);
+    const Reminder antes = *f->alias.reminder(c);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    MessageBox::setNextAnswer(false);
+    QTest::mouseClick(w->GradBtn3, Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QVERIFY(w->isEnabled());
+    const Reminder depois = *f->alias.reminder(c);
+    QCOMPARE(depois.data, antes.data);
+    QCOMPARE(depois.repeticao, antes.repeticao);
+    QVERIFY(depois.exibindo.toBool()); // still on screen
+}
+
+void TestExibe::caixaDeFechar()
+{
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("a\r\nb"), 3);
+    const Reminder antes = *f->alias.reminder(c);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    w->spinDia->stepUp();
+    w->comboRepeticao->setCurrentIndex(4);
+    w->memoLembrete->setPlainText(QStringLiteral("mudado"));
+    QVERIFY(f->exibindo(c));
+    w->close();
+    QVERIFY(liberada(w));
+
+    const Reminder depois = *f->alias.reminder(c);
+    QCOMPARE(depois.data, antes.data);
+    QCOMPARE(depois.hora, antes.hora);
+    QCOMPARE(depois.lembrete, antes.lembrete);
+    QCOMPARE(depois.repeticao, antes.repeticao);
+    QCOMPARE(depois.exibindo.toInt(), 0);
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestExibe::apagadoEmOutroLugar_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::addColumn<int>("codigo");
+    QTest::newRow("OK") << "GradBtn2" << 2;
+    QTest::newRow("Excluir, passo") << "GradBtn3" << 2;
+    QTest::newRow("Excluir, apagar") << "GradBtn3" << 1;
+}
+
+void TestExibe::apagadoEmOutroLugar()
+{
+    QFETCH(QString, botao);
+    QFETCH(int, codigo);
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("t"), codigo);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    f->alias.exec(QStringLiteral("DELETE FROM lembretes WHERE Codigo = ?"), {c});
+
+    QList<bool> habilitada;
+    MessageBox::setAnswerHook([&](const MessageBox::Shown &) {
+        habilitada << w->isEnabled();
+        return true;
+    });
+    QTest::mouseClick(w->findChild<GradBtn *>(botao), Qt::LeftButton);
+    QVERIFY(liberada(w));
+
+    const QStringList esperado = botao == QLatin1String("GradBtn2")
+        ? QStringList{QStringLiteral("Erro de índice. Não é possível alterar registro")}
+        : QStringList{QStringLiteral("Deseja realmente excluir este lembrete?"),
+                      QStringLiteral("Erro de índice. Não é possível alterar registro")};
+    QCOMPARE(ExibeFixture::textos(), esperado);
+    const MessageBox::Shown aviso = MessageBox::shown().last();
+    QVERIFY(!aviso.question);
+    QCOMPARE(aviso.caption, QStringLiteral("Avisora 2.0"));
+    QVERIFY(!habilitada.last()); // disabled from OK / the Yes until the window closed
+    QCOMPARE(f->alias.count(), 0);
+}
+
+void TestExibe::dataMudadaEmOutroLugar()
+{
+    // The edit window moved the reminder while its window was open: the close step
+    // finds no row by its three values and clears the mark by Codigo.
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("t"), 1);
+    const qlonglong outro = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("o"), 1, true);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    f->alias.exec(QStringLiteral("UPDATE lembretes SET Data = ?, Hora = ? WHERE Codigo = ?"),
+                  {QStringLiteral("2025-03-20"), QStringLiteral("11:00:00.000"), c});
+    QVERIFY(f->exibindo(c));
+    w->close();
+    QVERIFY(liberada(w));
+    const Reminder r = *f->alias.reminder(c);
+    QVERIFY(!r.exibindo.toBool());
+    QCOMPARE(r.data, QDate(2025, 3, 20)); // nothing else written
+    QCOMPARE(r.hora, QTime(11, 0));
+    QVERIFY(f->exibindo(outro));          // another reminder's mark is not touched
+    QVERIFY(MessageBox::shown().isEmpty());
+}
+
+void TestExibe::falhaAoMarcar()
+{
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("t"), 1);
+    f->alias.exec(QStringLiteral("CREATE TRIGGER recusa_marca BEFORE UPDATE OF Exibindo ON lembretes "
+                                 "WHEN NEW.Exibindo BEGIN SELECT RAISE(ABORT, 'marca recusada pelo teste'); END"));
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    QVERIFY(w->isVisible()); // shown anyway
+    QTRY_COMPARE(MessageBox::shown().size(), 1);
+    QVERIFY2(MessageBox::shown().first().text.contains(QStringLiteral("marca recusada pelo teste")),
+             qPrintable(MessageBox::shown().first().text));
+    QVERIFY(!MessageBox::shown().first().question);
+    QVERIFY(!f->exibindo(c));
+    // The fields were loaded all the same, and the window still works.
+    QCOMPARE(w->spinDia->value(), 1);
+    QCOMPARE(w->comboRepeticao->currentIndex(), 0);
+    w->close();
+    QVERIFY(liberada(w));
+    QCOMPARE(MessageBox::shown().size(), 1);
+}
+
+void TestExibe::gravacaoRecusada_data()
+{
+    QTest::addColumn<QString>("botao");
+    QTest::newRow("OK com nova data") << "GradBtn2";
+    QTest::newRow("Excluir, passo diário") << "GradBtn3";
+}
+
+void TestExibe::gravacaoRecusada()
+{
+    QFETCH(QString, botao);
+    const QString texto = QStringLiteral("guardado");
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), texto, 2);
+    f->alias.exec(QStringLiteral("CREATE TRIGGER recusa_data BEFORE UPDATE OF Data ON lembretes "
+                                 "WHEN NEW.Data <> OLD.Data BEGIN SELECT RAISE(ABORT, 'gravação recusada pelo teste'); END"));
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    w->grupo->setDateTime(FromQDateTime(QDateTime(QDate(2025, 5, 5), QTime(6, 0))));
+    w->memoLembrete->setPlainText(QStringLiteral("novo"));
+    w->comboRepeticao->setCurrentIndex(4);
+
+    MessageBox::setNextAnswer(true);
+    QTest::mouseClick(w->findChild<GradBtn *>(botao), Qt::LeftButton);
+    QVERIFY(liberada(w)); // the window still closed through its close step
+    QTRY_VERIFY(!ExibeFixture::textos().filter(QStringLiteral("gravação recusada pelo teste")).isEmpty());
+    const MessageBox::Shown erro = MessageBox::shown().last();
+    QVERIFY(!erro.question);
+
+    // The reminder stays as it was stored, and its mark is cleared.
+    const Reminder r = *f->alias.reminder(c);
+    QCOMPARE(r.data, QDate(2025, 3, 1));
+    QCOMPARE(r.hora, QTime(9, 30));
+    QCOMPARE(r.lembrete, texto);
+    QCOMPARE(r.repeticao.toInt(), 2);
+    QVERIFY(!r.exibindo.toBool());
+}
+
+void TestExibe::naoMexeNaTabelaDaJanelaDeEdicao()
+{
+    const qlonglong a = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("a"), 2);
+    const qlonglong b = f->alias.addReminder(QDate(2025, 2, 1), QTime(8, 0), QStringLiteral("b"), 1);
+    Table *editada = DataModule1->tableLembretes;
+    editada->open();
+    QVERIFY(editada->findKey({FromQDate(QDate(2025, 2, 1)), FromQTime(QTime(8, 0)), b}));
+
+    QPointer<TformExibeLembretes> w = f->janela(a);
+    w->grupo->setDateTime(FromQDateTime(QDateTime(QDate(2025, 4, 1), QTime(9, 30))));
+    QTest::mouseClick(w->GradBtn2, Qt::LeftButton);
+    QVERIFY(liberada(w));
+
+    QVERIFY(editada->isOpen());
+    QCOMPARE(editada->asInteger(QStringLiteral("Codigo")), b);
+    QCOMPARE(f->alias.reminder(a)->data, QDate(2025, 4, 1));
+    editada->close();
+}
+
+void TestExibe::minimizar()
+{
+    const qlonglong a = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("a"), 2);
+    const qlonglong b = f->alias.addReminder(QDate(2025, 3, 2), QTime(9, 30), QStringLiteral("b"), 2);
+    QPointer<TformExibeLembretes> wa = f->janela(a);
+    QPointer<TformExibeLembretes> wb = f->janela(b);
+    QVERIFY(f->exibindo(a) && f->exibindo(b));
+    QVERIFY(!Application::instance()->isMinimized());
+
+    wa->systemMinimize();
+    QVERIFY(Application::instance()->isMinimized());
+    QVERIFY(liberada(wa));
+    QVERIFY(liberada(wb)); // every reminder window closed, every mark cleared
+    QVERIFY(!f->exibindo(a));
+    QVERIFY(!f->exibindo(b));
+    QCOMPARE(f->alias.reminder(a)->data, QDate(2025, 3, 1));
+}
+
+void TestExibe::minimizarJaMinimizado()
+{
+    Application::instance()->minimize();
+    QVERIFY(Application::instance()->isMinimized());
+    const qlonglong a = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("a"), 2);
+    QPointer<TformExibeLembretes> w = f->janela(a); // the due check opens it in the tray
+    w->systemMinimize();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(w);
+    QVERIFY(w->isVisible());
+    QVERIFY(!(w->windowState() & Qt::WindowMinimized));
+    QVERIFY(f->exibindo(a));
+}
+
+#include "tests/support/test_main.h"
+AVISORA_TEST_MAIN(TestExibe)
+#include "tst_exibe.moc"
