@@ -14,6 +14,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QShowEvent>
 #include <QTimer>
 #include <QWindow>
@@ -56,6 +57,18 @@ constexpr int kLargura = 430;
 constexpr int kAltura = 185;
 // The background picture is drawn at its own size and shows its top-left part.
 const QSize kFigura{431, 195};
+
+// One rendering for every reminder window (the due check may open 500 at once).
+QPixmap figuraDeFundo()
+{
+    static const QString chave = QStringLiteral("avisora/exibe/fundo");
+    QPixmap figura;
+    if (!QPixmapCache::find(chave, &figura)) {
+        figura = Artwork::notebookPage(kFigura);
+        QPixmapCache::insert(chave, figura);
+    }
+    return figura;
+}
 
 QString textoDe(const std::exception &error)
 {
@@ -120,6 +133,7 @@ TformExibeLembretes::TformExibeLembretes(QWidget *owner)
     setStayOnTop(true);
     setCentered(true);
     setFreeOnClose(true);
+    setBackground(QPixmap()); // Image1 holds the picture
 
     m_dataLembretes = new DataSource(m_lembretes.get(), this);
     createControls();
@@ -138,7 +152,7 @@ void TformExibeLembretes::createControls()
 {
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(Artwork::notebookPage(kFigura));
+    Image1->setPixmap(figuraDeFundo());
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     Label1 = novoRotulo(this, "Label1", QStringLiteral("Transferir para:"));
@@ -264,9 +278,8 @@ void TformExibeLembretes::joinActiveModal()
 
 void TformExibeLembretes::FormShow()
 {
+    // Also refreshes labelHoje when the date equals the starting values and no rule runs.
     grupo->setDateTime(DataLembrete + HoraLembrete);
-    // A date equal to the starting values runs no rule; the label still shows its day.
-    grupo->refreshLabel();
 
     const bool codigoValido = RepeticaoLembrete >= SemRepeticao && RepeticaoLembrete <= Anual;
     comboRepeticao->setCurrentIndex(codigoValido ? RepeticaoLembrete - 1 : -1);
