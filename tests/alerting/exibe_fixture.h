@@ -39,7 +39,9 @@ public:
         principal->setWindowTitle(QStringLiteral("Avisora 99"));
         principal->setFreeOnClose(false);
         Application::instance()->setMainForm(principal);
-        MessageBox::setAnswerHook({});
+        // Every box is answered at once, Yes to a question, unless a test says otherwise;
+        // the texts are kept in MessageBox::shown().
+        MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
         MessageBox::clearShown();
     }
 

@@ -427,7 +427,7 @@ void TestExibe::excluirRespondidoNao()
     const qlonglong c = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("t"), 2);
     const Reminder antes = *f->alias.reminder(c);
     QPointer<TformExibeLembretes> w = f->janela(c);
-    MessageBox::setNextAnswer(false);
+    MessageBox::setAnswerHook([](const MessageBox::Shown &) { return false; });
     QTest::mouseClick(w->GradBtn3, Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(w);
@@ -556,7 +556,6 @@ void TestExibe::gravacaoRecusada()
     w->memoLembrete->setPlainText(QStringLiteral("novo"));
     w->comboRepeticao->setCurrentIndex(4);
 
-    MessageBox::setNextAnswer(true);
     QTest::mouseClick(w->findChild<GradBtn *>(botao), Qt::LeftButton);
     QVERIFY(liberada(w)); // the window still closed through its close step
     QTRY_VERIFY(!ExibeFixture::textos().filter(QStringLiteral("gravação recusada pelo teste")).isEmpty());

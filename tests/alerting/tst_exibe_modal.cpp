@@ -107,6 +107,7 @@ void TestExibeModal::excluirComModalAberta()
     dentroDeUmaModal(f->principal, [&] {
         w = f->janela(c);
         QVERIFY(QTest::qWaitForWindowExposed(w));
+        MessageBox::setAnswerHook({});
         respondeCaixa(QStringLiteral("buttonSim")); // the real confirmation box
         clica(w->GradBtn3);
         QVERIFY(liberada(w));
