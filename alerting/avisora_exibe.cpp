@@ -344,11 +344,7 @@ void TformExibeLembretes::buttonOkClick()
     } catch (const std::exception &error) {
         erro = textoDe(error);
     }
-    QPointer<TformExibeLembretes> self(this);
-    if (!achou)
-        MessageBox::notice(this, textoErroIndice());
-    // The message loop of the notice may have closed the window (going to the tray).
-    if (!self || !isVisible())
+    if (!achou && !caixa([this] { MessageBox::notice(this, textoErroIndice()); }))
         return;
     setEnabled(true);
     close();
@@ -393,10 +389,8 @@ bool TformExibeLembretes::transfere()
 
 void TformExibeLembretes::Button2Click()
 {
-    QPointer<TformExibeLembretes> self(this);
-    const bool sim = MessageBox::ask(this, textoExcluir());
-    // A window closed while its question waited (going to the tray) acts no more.
-    if (!self || !isVisible() || !sim)
+    bool sim = false;
+    if (!caixa([this, &sim] { sim = MessageBox::ask(this, textoExcluir()); }) || !sim)
         return;
     setEnabled(false);
     QString erro;
@@ -406,9 +400,7 @@ void TformExibeLembretes::Button2Click()
     } catch (const std::exception &error) {
         erro = textoDe(error);
     }
-    if (!achou)
-        MessageBox::notice(this, textoErroIndice());
-    if (!self || !isVisible())
+    if (!achou && !caixa([this] { MessageBox::notice(this, textoErroIndice()); }))
         return;
     setEnabled(true);
     close();
@@ -446,10 +438,30 @@ bool TformExibeLembretes::excluiOuAvanca()
     }
 }
 
+// The message loop of a box lets everything else run, going to the tray too, which
+// closes this window. Its box is its child and must not be destroyed under its own
+// exec, so a window closed meanwhile is freed only once the box has ended. Returns
+// whether the window is still open afterwards (false: the handler stops there).
+bool TformExibeLembretes::caixa(const std::function<void()> &mostra)
+{
+    ++m_caixasAbertas;
+    mostra();
+    --m_caixasAbertas;
+    if (m_caixasAbertas == 0 && m_liberarDepoisDaCaixa) {
+        deleteLater();
+        return false;
+    }
+    return isVisible();
+}
+
 void TformExibeLembretes::FormClose()
 {
     if (m_joinedModalHidden)
         disconnect(m_joinedModalHidden);
+    if (m_caixasAbertas > 0) {
+        setFreeOnClose(false);
+        m_liberarDepoisDaCaixa = true;
+    }
     marcaExibindo(false);
 }
 

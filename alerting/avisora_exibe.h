@@ -28,6 +28,10 @@
 // shown in the standard error box after the step (queued: never inside the show or
 // close handling).
 //
+// The window's message boxes run nested message loops in which the program may go
+// to the tray and close the window; a window closed while its box waits does nothing
+// more when the box ends, and is freed only then (the box is its child).
+//
 // A reminder window that appears while a modal window of the program waits (the due
 // check runs in the nested loops of modal windows and message boxes) joins that modal
 // window as a transient child, so it can be used at once; windows shown modally after
@@ -40,6 +44,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -104,11 +109,14 @@ private:
     bool transfere();
     bool excluiOuAvanca();
     void joinActiveModal();
+    bool caixa(const std::function<void()> &mostra);
 
     std::unique_ptr<Table> m_lembretes; // the window's own cursor on the reminder table
     DataSource *m_dataLembretes;
     QPointer<QWindow> m_joinedModal;
     QMetaObject::Connection m_joinedModalHidden;
+    int m_caixasAbertas = 0;             // message boxes of this window now waiting
+    bool m_liberarDepoisDaCaixa = false; // closed while one waited: freed when it ends
 };
 
 } // namespace avisora

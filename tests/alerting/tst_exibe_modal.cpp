@@ -43,21 +43,26 @@ void digita(TformExibeLembretes *w, const QByteArray &chars)
         QTest::keyClick(w->windowHandle(), ch);
 }
 
-// Answers the next real message box by clicking its button named buttonName.
-void respondeCaixa(const QString &buttonName)
+// Answers the next real message box by clicking its button named buttonName; antes
+// runs while the box is up, just before the click.
+void respondeCaixa(const QString &buttonName, const std::function<void()> &antes = {})
 {
     auto *timer = new QTimer(qApp);
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, buttonName] {
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, buttonName, antes] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
         if (!box || !box->isVisible())
             return;
-        auto *button = box->findChild<QAbstractButton *>(buttonName);
-        if (!button)
-            return;
         timer->stop();
         timer->deleteLater();
-        clica(button);
+        QPointer<QMessageBox> guarda(box);
+        if (antes)
+            antes();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (!guarda)
+            return;
+        if (auto *button = box->findChild<QAbstractButton *>(buttonName))
+            clica(button);
     });
     timer->start();
 }
@@ -73,6 +78,7 @@ private slots:
     void digitarEOkComModalAberta();
     void excluirComModalAberta();
     void continuaUsavelQuandoAModalFecha();
+    void bandejaEnquantoAPerguntaEspera();
 
 private:
     std::unique_ptr<ExibeFixture> f;
@@ -141,6 +147,29 @@ void TestExibeModal::continuaUsavelQuandoAModalFecha()
         QVERIFY(liberada(w));
     });
     QCOMPARE(f->alias.reminder(c)->lembrete, QStringLiteral("xyz"));
+}
+
+void TestExibeModal::bandejaEnquantoAPerguntaEspera()
+{
+    // The question of "&Excluir" waits; another reminder window's minimise sends the
+    // program to the tray, which closes this window. The answer that comes afterwards
+    // acts no more, and the window goes only once its question has ended.
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("abc"), 1);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    MessageBox::setAnswerHook({});
+    bool existiaNaPergunta = false;
+    respondeCaixa(QStringLiteral("buttonSim"), [&] {
+        Application::instance()->minimize();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        existiaNaPergunta = !w.isNull() && !w->isVisible();
+    });
+    clica(w->GradBtn3);
+    QVERIFY(existiaNaPergunta);
+    QVERIFY(liberada(w));
+    const std::optional<Reminder> r = f->alias.reminder(c);
+    QVERIFY(r.has_value()); // not deleted by the late Yes
+    QVERIFY(!r->exibindo.toBool());
 }
 
 #include "tests/support/test_main.h"
