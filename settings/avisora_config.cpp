@@ -13,9 +13,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+
+#include <functional>
 
 namespace avisora {
 
@@ -42,6 +45,16 @@ const QString kNenhum = QStringLiteral("(Nenhum)");
 
 // The one settings window whose grid shows what LeConfiguracoes loads.
 TformConfig *g_janelaDaGrade = nullptr;
+
+// The boxes of the table were made for a narrower bitmap font. Where the text does not
+// fit its box in our font, the font steps down a pixel at a time (to 9 at the least),
+// so the box stays as the table gives it and no word is cut off.
+QFont fonteQueCabe(QFont fonte, const std::function<bool(const QFontMetrics &)> &cabe)
+{
+    while (fonte.pixelSize() > 9 && !cabe(QFontMetrics(fonte)))
+        fonte.setPixelSize(fonte.pixelSize() - 1);
+    return fonte;
+}
 
 QString pastaDeSons(const QString &pastaPrograma)
 {
@@ -113,12 +126,25 @@ void TformConfig::criaControles()
     Label2->setGeometry(lugar::Label2);
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2->setFont(fonteQueCabe(Label2->font(), [this](const QFontMetrics &m) {
+        const QRect caixa(QPoint(0, 0), lugar::Label2.size());
+        return m.boundingRect(caixa, Qt::TextWordWrap, Label2->text()).height() <= caixa.height();
+    }));
 
     MemoExemplo = new Memo(Panel1);
     MemoExemplo->setObjectName(QStringLiteral("MemoExemplo"));
     MemoExemplo->setGeometry(lugar::MemoExemplo);
     MemoExemplo->setReadOnly(true);
+    MemoExemplo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MemoExemplo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MemoExemplo->setStoredText(QStringLiteral("Exemplo de como os \r\nlembretes serão \r\nexibidos."));
+    MemoExemplo->setFont(fonteQueCabe(MemoExemplo->font(), [this](const QFontMetrics &m) {
+        const qreal largura = MemoExemplo->contentsRect().width() - 2 * MemoExemplo->document()->documentMargin();
+        for (const QString &linha : MemoExemplo->toPlainText().split(QLatin1Char('\n')))
+            if (m.horizontalAdvance(linha.trimmed()) > largura)
+                return false;
+        return true;
+    }));
 
     Label3 = new QLabel(QStringLiteral("Som do lembrete:"), Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
