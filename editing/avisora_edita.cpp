@@ -1,0 +1,418 @@
+// The edit and delete window "Alterar / Excluir Lembretes".
+#include "editing/avisora_edita.h"
+
+#include "editing/avisora_busca.h"
+#include "editing/datetime_rules.h"
+#include "platform/artwork.h"
+#include "platform/db_controls.h"
+#include "platform/errors.h"
+#include "platform/grad_btn.h"
+#include "platform/message_box.h"
+#include "platform/spin_edit.h"
+#include "settings/avisora_configdados.h"
+#include "store/avisora_dados.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
+#include <QToolButton>
+
+#include <optional>
+
+namespace avisora {
+
+namespace {
+
+// The same minute of the same day, whatever the rounding of the stored text.
+bool mesmoInstante(TDateTime a, TDateTime b)
+{
+    return qRound64(a * 86400000.0) == qRound64(b * 86400000.0);
+}
+
+} // namespace
+
+TformEditLembretes::TformEditLembretes(QWidget *owner)
+    : Form(owner)
+{
+    setObjectName(QStringLiteral("formEditLembretes"));
+    setWindowTitle(QStringLiteral("Alterar / Excluir Lembretes"));
+    setClientSize(429, 186);
+    setMinimizeButton(true);
+    setCentered(true);
+    setFont(Artwork::sansSerif(11)); // MS Sans Serif 8 point
+    createControls();
+}
+
+TformEditLembretes::~TformEditLembretes() = default;
+
+Table *TformEditLembretes::tabela() const
+{
+    return DataModule1->tableLembretes;
+}
+
+void TformEditLembretes::createControls()
+{
+    auto label = [this](const char *name, const QString &caption) {
+        auto *l = new QLabel(caption, this);
+        l->setObjectName(QLatin1String(name));
+        l->setAttribute(Qt::WA_TranslucentBackground);
+        return l;
+    };
+    auto spin = [this](const char *name) {
+        auto *s = new SpinEdit(this);
+        s->setObjectName(QLatin1String(name));
+        return s;
+    };
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(Artwork::notebookPage(QSize(429, 186)));
+    Image1->setScaledContents(true);
+
+    Label1 = label("Label1", QStringLiteral("Alarme"));
+    Label1->setFont(Artwork::arial(17, true));
+    Label2 = label("Label2", QStringLiteral("Dia"));
+    Label3 = label("Label3", QStringLiteral("Mês"));
+    Label4 = label("Label4", QStringLiteral("Ano"));
+    Label5 = label("Label5", QStringLiteral("Hora"));
+    Label6 = label("Label6", QStringLiteral("Minuto"));
+    Label7 = label("Label7", QStringLiteral("Repetição do lembrete:"));
+    labelHoje = label("labelHoje", QStringLiteral("labelHoje"));
+    labelHoje->setAlignment(Qt::AlignCenter);
+    labelHoje->setWordWrap(true);
+
+    dbmemoLembrete = new DBMemo(this);
+    dbmemoLembrete->setObjectName(QStringLiteral("dbmemoLembrete"));
+    dbmemoLembrete->setMaxLength(1023);
+    dbmemoLembrete->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    spinDia = spin("spinDia");
+    spinMes = spin("spinMes");
+    spinAno = spin("spinAno");
+    spinMinuto = spin("spinMinuto");
+    spinHora = spin("spinHora");
+
+    DBLookupComboBox1 = new DBLookupComboBox(this);
+    DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+
+    DBNavigator1 = new DBNavigator(this);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    DBNavigator1->setHints({QStringLiteral("Primeiro lembrete"), QStringLiteral("Lembrete anterior"),
+                            QStringLiteral("Próximo lembrete"), QStringLiteral("Último lembrete")});
+
+    buttonExcluir = new GradBtn(QStringLiteral("&Excluir"), this);
+    buttonExcluir->setObjectName(QStringLiteral("buttonExcluir"));
+    buttonProcurar = new GradBtn(QStringLiteral("&Procurar"), this);
+    buttonProcurar->setObjectName(QStringLiteral("buttonProcurar"));
+    buttonFechar = new GradBtn(QStringLiteral("&Fechar"), this);
+    buttonFechar->setObjectName(QStringLiteral("buttonFechar"));
+
+    // Place and size within the client area.
+    const struct {
+        QWidget *control;
+        int left, top, width, height; // 0 x 0: the label's own size
+    } places[] = {
+        {Image1,            0,   0,   429, 186},
+        {Label1,            227, 54,  0,   0},
+        {Label2,            227, 75,  0,   0},
+        {Label3,            264, 75,  0,   0},
+        {Label4,            301, 75,  0,   0},
+        {Label5,            355, 75,  0,   0},
+        {Label6,            392, 75,  0,   0},
+        {Label7,            227, 115, 0,   0},
+        {labelHoje,         190, 2,   232, 53},
+        {dbmemoLembrete,    38,  56,  185, 95},
+        {spinDia,           227, 88,  35,  22},
+        {spinMes,           264, 88,  35,  22},
+        {spinAno,           300, 88,  53,  22},
+        {spinMinuto,        392, 88,  35,  22},
+        {spinHora,          355, 88,  35,  22},
+        {DBLookupComboBox1, 227, 129, 200, 21},
+        {DBNavigator1,      38,  156, 184, 23},
+        {buttonExcluir,     225, 156, 65,  23},
+        {buttonProcurar,    292, 156, 65,  23},
+        {buttonFechar,      359, 156, 65,  23},
+    };
+    for (const auto &p : places) {
+        if (p.width == 0) {
+            p.control->adjustSize();
+            p.control->move(p.left, p.top);
+        } else {
+            p.control->setGeometry(p.left, p.top, p.width, p.height);
+        }
+    }
+    Image1->lower();
+
+    // Tab order: the minute comes before the hour.
+    QWidget *const tabOrder[] = {dbmemoLembrete, spinDia,       spinMes,       spinAno,
+                                 spinMinuto,     spinHora,      DBLookupComboBox1, DBNavigator1,
+                                 buttonExcluir,  buttonProcurar, buttonFechar};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
+        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
+    // Data links.
+    dbmemoLembrete->setDataSource(DataModule1->dataLembretes);
+    dbmemoLembrete->setDataField(QStringLiteral("Lembrete"));
+    DBLookupComboBox1->setDataSource(DataModule1->dataLembretes);
+    DBLookupComboBox1->setDataField(QStringLiteral("Repeticao"));
+    DBLookupComboBox1->setListSource(DataModule1->DataLblRep);
+    DBLookupComboBox1->setKeyField(QStringLiteral("Codigo"));
+    DBLookupComboBox1->setListField(QStringLiteral("Repeticao"));
+    DBNavigator1->setDataSource(DataModule1->dataLembretes);
+
+    // The depth of field changes is counted around the rules: connected before the
+    // group connects each field to its rule, and after.
+    SpinEdit *const campos[] = {spinDia, spinMes, spinAno, spinHora, spinMinuto};
+    for (SpinEdit *campo : campos)
+        connect(campo, &SpinEdit::changed, this, &TformEditLembretes::campoMudando);
+    m_grupo = new DateTimeGroup(spinDia, spinMes, spinAno, spinHora, spinMinuto, labelHoje, this);
+    for (SpinEdit *campo : campos)
+        connect(campo, &SpinEdit::changed, this, &TformEditLembretes::campoMudou);
+    m_grupo->writeBack = [this] { pedeGravacao(); };
+    m_grupo->dayMonthWriteBack = [this] { pedeGravacao(); };
+
+    connect(dbmemoLembrete, &DBMemo::changed, this, &TformEditLembretes::dbmemoLembreteChange);
+    // A new current reminder whose text equals the one shown raises no change.
+    connect(dbmemoLembrete, &DBMemo::rowChanged, this, &TformEditLembretes::dbmemoLembreteChange);
+    connect(dbmemoLembrete, &Memo::exited, this, &TformEditLembretes::dbmemoLembreteExit);
+    connect(dbmemoLembrete, &Memo::keyDown, this, &TformEditLembretes::dbmemoLembreteKeyDown);
+    connect(dbmemoLembrete, &Memo::keyUp, this, &TformEditLembretes::dbmemoLembreteKeyUp);
+    connect(DBLookupComboBox1, &DBLookupComboBox::clicked, this,
+            &TformEditLembretes::DBLookupComboBox1Click);
+    // Moving away from an edited reminder posts it; write it back first, the safe way.
+    for (int i = 0; i < 4; ++i) {
+        connect(DBNavigator1->button(i), &QToolButton::pressed, this, [this] {
+            if (Carregado && tabela()->isOpen() && tabela()->state() != DataSetState::Browse)
+                GravaLembrete();
+        });
+    }
+    connect(buttonExcluir, &QPushButton::clicked, this, &TformEditLembretes::buttonExcluirClick);
+    connect(buttonProcurar, &QPushButton::clicked, this, &TformEditLembretes::buttonProcurarClick);
+    connect(buttonFechar, &QPushButton::clicked, this, &TformEditLembretes::buttonFecharClick);
+}
+
+void TformEditLembretes::FormShow()
+{
+    m_profundidade = 0;
+    m_gravacaoPendente = false;
+    if (!tabela()->isOpen())
+        tabela()->open();
+    if (!DataModule1->tableLblRep->isOpen())
+        DataModule1->tableLblRep->open();
+    Digitando = false;
+}
+
+void TformEditLembretes::FormActivate()
+{
+    dbmemoLembrete->setColors(CorFundo, CorTexto);
+    // A rule that failed half-way left its count behind; nothing runs now.
+    m_profundidade = 0;
+    m_gravacaoPendente = false;
+    // No key held in another window is typing here.
+    Digitando = false;
+    // Another window may have changed, moved or deleted the reminder meanwhile.
+    if (!tabela()->isEmpty())
+        releLembrete();
+    dbmemoLembreteChange();
+}
+
+void TformEditLembretes::FormClose()
+{
+    const auto fecha = qScopeGuard([] {
+        DataModule1->tableLembretes->close();
+        DataModule1->tableLblRep->close();
+    });
+    if (Carregado)
+        GravaLembrete();
+}
+
+void TformEditLembretes::dbmemoLembreteChange()
+{
+    if (Digitando || m_relendo)
+        return;
+    Carregado = false;
+    m_gravacaoPendente = false;
+    TDateTime quando;
+    if (tabela()->isEmpty()) {
+        quando = Now();
+        buttonProcurar->setEnabled(false);
+        buttonExcluir->setEnabled(false);
+    } else {
+        buttonProcurar->setEnabled(true);
+        buttonExcluir->setEnabled(true);
+        quando = DateOf(tabela()->asDateTime(QStringLiteral("Data")))
+               + TimeOf(tabela()->asDateTime(QStringLiteral("Hora")));
+    }
+    m_grupo->setDateTime(quando);
+    Carregado = true;
+}
+
+void TformEditLembretes::campoMudando()
+{
+    ++m_profundidade;
+}
+
+void TformEditLembretes::campoMudou()
+{
+    if (m_profundidade > 0)
+        --m_profundidade;
+    if (m_profundidade == 0 && m_gravacaoPendente) {
+        m_gravacaoPendente = false;
+        if (Carregado)
+            GravaLembrete();
+    }
+}
+
+void TformEditLembretes::pedeGravacao()
+{
+    if (!Carregado)
+        return;
+    // Inside a cascade the fields are not settled yet: write once, when the step ends.
+    if (m_profundidade > 0)
+        m_gravacaoPendente = true;
+    else
+        GravaLembrete();
+}
+
+bool TformEditLembretes::releLembrete()
+{
+    Table *t = tabela();
+    if (t->isEmpty())
+        return false;
+    const qlonglong codigo = t->asInteger(QStringLiteral("Codigo"));
+    std::optional<QString> texto;
+    const QVariant repeticao = m_repeticaoEscolhida;
+    m_repeticaoEscolhida = {};
+
+    const QScopedValueRollback relendo(m_relendo, true);
+    if (t->state() != DataSetState::Browse) {
+        if (dbmemoLembrete->isModified())
+            texto = dbmemoLembrete->storedText();
+        t->cancel();
+    }
+    t->refresh();
+    if (t->isEmpty() || t->asInteger(QStringLiteral("Codigo")) != codigo)
+        return false;
+    if (texto || repeticao.isValid()) {
+        t->edit();
+        if (texto)
+            t->setAsString(QStringLiteral("Lembrete"), *texto);
+        if (repeticao.isValid())
+            t->setValue(QStringLiteral("Repeticao"), repeticao);
+        m_repeticaoEscolhida = repeticao;
+    }
+    return true;
+}
+
+void TformEditLembretes::GravaLembrete()
+{
+    // A rule still carrying a step asks again once the fields have settled.
+    if (m_grupo->holdsSentinel())
+        return;
+    Table *t = tabela();
+    if (t->isEmpty())
+        return;
+    const TDateTime data = m_grupo->date();
+    const TDateTime hora = m_grupo->time();
+
+    if (!releLembrete()) {
+        // Deleted or moved by another window: nothing is written, the reminder now
+        // current shows.
+        dbmemoLembreteChange();
+        return;
+    }
+    if (t->state() == DataSetState::Browse
+        && mesmoInstante(t->asDateTime(QStringLiteral("Data")), data)
+        && mesmoInstante(t->asDateTime(QStringLiteral("Hora")), hora))
+        return; // stored as shown
+
+    const QScopedValueRollback relendo(m_relendo, true);
+    try {
+        t->edit();
+        t->setAsDateTime(QStringLiteral("Data"), data);
+        t->setAsDateTime(QStringLiteral("Hora"), hora);
+        t->post();
+        m_repeticaoEscolhida = {};
+    } catch (const Error &error) {
+        // Refused: nothing stays half-edited; the window shows the reminder as stored.
+        t->cancel();
+        m_repeticaoEscolhida = {};
+        m_relendo = false;
+        dbmemoLembreteChange();
+        if (auto *app = Application::instance())
+            app->showException(error);
+        else
+            throw;
+    }
+}
+
+void TformEditLembretes::dbmemoLembreteExit()
+{
+    Digitando = false;
+    if (Carregado)
+        GravaLembrete();
+}
+
+void TformEditLembretes::dbmemoLembreteKeyDown(int)
+{
+    Digitando = true;
+}
+
+void TformEditLembretes::dbmemoLembreteKeyUp(int)
+{
+    Digitando = false;
+}
+
+void TformEditLembretes::DBLookupComboBox1Click()
+{
+    if (tabela()->isEmpty())
+        return;
+    m_repeticaoEscolhida = tabela()->value(QStringLiteral("Repeticao"));
+    GravaLembrete();
+}
+
+void TformEditLembretes::buttonExcluirClick()
+{
+    if (!MessageBox::ask(this, QStringLiteral("Deseja realmente apagar este lembrete?")))
+        return;
+    Table *t = tabela();
+    if (t->isEmpty())
+        return;
+    {
+        // An unposted edit of the reminder goes with it.
+        const QScopedValueRollback relendo(m_relendo, true);
+        if (t->state() != DataSetState::Browse)
+            t->cancel();
+        m_repeticaoEscolhida = {};
+        t->remove();
+    }
+    dbmemoLembreteChange();
+}
+
+void TformEditLembretes::buttonProcurarClick()
+{
+    if (!m_busca)
+        return;
+    if (m_busca->showModal() != ModalResult::Ok)
+        return;
+    Table *t = tabela();
+    if (!t->isOpen())
+        return;
+    if (Carregado && t->state() != DataSetState::Browse)
+        GravaLembrete();
+    bool achou;
+    {
+        const QScopedValueRollback relendo(m_relendo, true);
+        achou = t->findKey({QVariant(m_busca->DataEscolhida), QVariant(m_busca->HoraEscolhida),
+                            QVariant(m_busca->CodigoEscolhido)});
+    }
+    if (achou)
+        dbmemoLembreteChange();
+}
+
+void TformEditLembretes::buttonFecharClick()
+{
+    setModalResult(ModalResult::Cancel);
+}
+
+} // namespace avisora
