@@ -280,26 +280,29 @@ bool TformEditLembretes::releLembrete()
     if (t->isEmpty())
         return false;
     const qlonglong codigo = t->asInteger(QStringLiteral("Codigo"));
-    std::optional<QString> texto;
-    const QVariant repeticao = m_repeticaoEscolhida;
-    m_repeticaoEscolhida = {};
-
     const QScopedValueRollback relendo(m_relendo, true);
+
+    // This window's unposted changes: what differs from the row as it was read.
+    std::optional<QVariant> texto, repeticao;
     if (t->state() != DataSetState::Browse) {
-        if (dbmemoLembrete->isModified())
-            texto = dbmemoLembrete->storedText();
+        emit t->updateRecordRequested(); // a modified memo puts its text into the row
+        const QVariant textoNovo = t->value(QStringLiteral("Lembrete"));
+        const QVariant repeticaoNova = t->value(QStringLiteral("Repeticao"));
         t->cancel();
+        if (textoNovo != t->value(QStringLiteral("Lembrete")))
+            texto = textoNovo;
+        if (repeticaoNova != t->value(QStringLiteral("Repeticao")))
+            repeticao = repeticaoNova;
     }
     t->refresh();
     if (t->isEmpty() || t->asInteger(QStringLiteral("Codigo")) != codigo)
         return false;
-    if (texto || repeticao.isValid()) {
+    if (texto || repeticao) {
         t->edit();
         if (texto)
-            t->setAsString(QStringLiteral("Lembrete"), *texto);
-        if (repeticao.isValid())
-            t->setValue(QStringLiteral("Repeticao"), repeticao);
-        m_repeticaoEscolhida = repeticao;
+            t->setValue(QStringLiteral("Lembrete"), *texto);
+        if (repeticao)
+            t->setValue(QStringLiteral("Repeticao"), *repeticao);
     }
     return true;
 }
@@ -332,11 +335,9 @@ void TformEditLembretes::GravaLembrete()
         t->setAsDateTime(QStringLiteral("Data"), data);
         t->setAsDateTime(QStringLiteral("Hora"), hora);
         t->post();
-        m_repeticaoEscolhida = {};
     } catch (const Error &error) {
         // Refused: nothing stays half-edited; the window shows the reminder as stored.
         t->cancel();
-        m_repeticaoEscolhida = {};
         m_relendo = false;
         dbmemoLembreteChange();
         if (auto *app = Application::instance())
@@ -365,9 +366,6 @@ void TformEditLembretes::dbmemoLembreteKeyUp(int)
 
 void TformEditLembretes::DBLookupComboBox1Click()
 {
-    if (tabela()->isEmpty())
-        return;
-    m_repeticaoEscolhida = tabela()->value(QStringLiteral("Repeticao"));
     GravaLembrete();
 }
 
@@ -383,7 +381,6 @@ void TformEditLembretes::buttonExcluirClick()
         const QScopedValueRollback relendo(m_relendo, true);
         if (t->state() != DataSetState::Browse)
             t->cancel();
-        m_repeticaoEscolhida = {};
         t->remove();
     }
     dbmemoLembreteChange();

@@ -25,8 +25,6 @@
 #include "platform/application.h"
 #include "platform/datetime.h"
 
-#include <QVariant>
-
 class QLabel;
 
 namespace avisora {
@@ -107,8 +105,6 @@ private:
     bool m_gravacaoPendente = false;
     // Set while the window itself moves or re-reads the table: the load waits.
     bool m_relendo = false;
-    // The repetition chosen in the drop-down and not yet posted.
-    QVariant m_repeticaoEscolhida;
 };
 
 } // namespace avisora
