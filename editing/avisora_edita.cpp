@@ -279,7 +279,6 @@ bool TformEditLembretes::releLembrete()
     Table *t = tabela();
     if (t->isEmpty())
         return false;
-    const qlonglong codigo = t->asInteger(QStringLiteral("Codigo"));
     const QScopedValueRollback relendo(m_relendo, true);
 
     // This window's unposted changes: what differs from the row as it was read.
@@ -294,8 +293,14 @@ bool TformEditLembretes::releLembrete()
         if (repeticaoNova != t->value(QStringLiteral("Repeticao")))
             repeticao = repeticaoNova;
     }
+    // The key as read: the edit buffer never holds a changed Data or Hora.
+    const auto chave = [t] {
+        return QVariantList{t->value(QStringLiteral("Data")), t->value(QStringLiteral("Hora")),
+                            t->value(QStringLiteral("Codigo"))};
+    };
+    const QVariantList antes = chave();
     t->refresh();
-    if (t->isEmpty() || t->asInteger(QStringLiteral("Codigo")) != codigo)
+    if (t->isEmpty() || chave() != antes)
         return false;
     if (texto || repeticao) {
         t->edit();

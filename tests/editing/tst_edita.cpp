@@ -88,6 +88,7 @@ private:
     std::unique_ptr<TformEditLembretes> edita;
     std::unique_ptr<TformProcuraLembretes> busca;
     std::unique_ptr<QWidget> outra;
+    bool resposta = false;
 };
 
 void TestEdita::init()
@@ -98,6 +99,9 @@ void TestEdita::init()
     LeConfiguracoes();
     dados = std::make_unique<TDataModule1>();
     MessageBox::clearShown();
+    // No box ever waits for a user: questions get the answer a test chose.
+    resposta = false;
+    MessageBox::setAnswerHook([this](const MessageBox::Shown &) { return resposta; });
 }
 
 void TestEdita::cleanup()
@@ -383,7 +387,7 @@ void TestEdita::excluir()
         QTest::mouseClick(edita->DBNavigator1->button(2), Qt::LeftButton);
     QCOMPARE(shown(), quando.at(current));
 
-    MessageBox::setNextAnswer(yes);
+    resposta = yes;
     QTest::mouseClick(edita->buttonExcluir, Qt::LeftButton);
     QCOMPARE(MessageBox::shown().size(), 1);
     QCOMPARE(MessageBox::shown().first().text, QStringLiteral("Deseja realmente apagar este lembrete?"));
