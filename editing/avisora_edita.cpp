@@ -40,6 +40,7 @@ TformEditLembretes::TformEditLembretes(QWidget *owner)
     setMinimizeButton(true);
     setCentered(true);
     setFont(Artwork::sansSerif(11)); // MS Sans Serif 8 point
+    setBackground(QPixmap());        // Image1 holds the picture
     createControls();
 }
 

@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolButton>
 
@@ -51,6 +52,8 @@ private slots:
     void procurarWithChoiceShowsIt();
     void procurarNotFoundSaysNothing();
     void closingWritesShownDateTime();
+    void modalShowingEndsWithCancel();
+    void minimisingClosesAndWritesBack();
     void activationShowsChangesOfAnotherWindow();
     void activationAfterAnotherWindowDeleted();
     void writeBackKeepsWhatAnotherWindowStored();
@@ -485,6 +488,41 @@ void TestEdita::closingWritesShownDateTime()
     edita->show();
     QVERIFY(QTest::qWaitForWindowActive(edita.get()));
     QCOMPARE(shown(), QDateTime(QDate(2024, 3, 11), QTime(8, 29)));
+}
+
+void TestEdita::modalShowingEndsWithCancel()
+{
+    const qlonglong codigo = add(QDateTime(QDate(2024, 3, 10), QTime(8, 30)), QStringLiteral("a"));
+    edita = std::make_unique<TformEditLembretes>();
+    busca = std::make_unique<TformProcuraLembretes>();
+    edita->setSearchWindow(busca.get());
+    QDateTime seen;
+    QTimer::singleShot(0, edita.get(), [&] {
+        seen = shown();
+        edita->spinHora->stepUp();
+        QTest::mouseClick(edita->buttonFechar, Qt::LeftButton);
+    });
+    QCOMPARE(edita->showModal(), Form::ModalResult::Cancel);
+    QCOMPARE(seen, QDateTime(QDate(2024, 3, 10), QTime(8, 30)));
+    QCOMPARE(stored(codigo), QDateTime(QDate(2024, 3, 10), QTime(9, 30)));
+    QVERIFY(!edita->isVisible());
+    QVERIFY(!DataModule1->tableLembretes->isOpen());
+}
+
+void TestEdita::minimisingClosesAndWritesBack()
+{
+    const qlonglong codigo = add(QDateTime(QDate(2024, 3, 10), QTime(8, 30)), QStringLiteral("a"));
+    open();
+    edita->Carregado = false;
+    edita->spinMes->stepUp();
+    edita->Carregado = true;
+    edita->systemMinimize();
+    const auto restore = qScopeGuard([] { Application::instance()->restore(); });
+    QVERIFY(Application::instance()->isMinimized());
+    QVERIFY(!edita->isVisible());
+    QVERIFY(!(edita->windowState() & Qt::WindowMinimized));
+    QCOMPARE(stored(codigo), QDateTime(QDate(2024, 4, 10), QTime(8, 30)));
+    QVERIFY(!DataModule1->tableLembretes->isOpen());
 }
 
 void TestEdita::activationShowsChangesOfAnotherWindow()
