@@ -256,12 +256,10 @@ void TformExibeLembretes::joinActiveModal()
         return;
     if (m_joinedModalHidden)
         disconnect(m_joinedModalHidden);
-    m_joinedModal = nullptr;
 
     QWidget *modal = QApplication::activeModalWidget();
     QWindow *alvo = (modal && modal->window() != this) ? modal->window()->windowHandle() : nullptr;
     if (alvo) {
-        m_joinedModal = alvo;
         mine->setTransientParent(alvo);
         // visibleChanged comes before the modal window lets go of its block: look
         // again once it has.

@@ -42,7 +42,6 @@
 #include "platform/datetime.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <QStringList>
 #include <functional>
 #include <memory>
@@ -113,7 +112,6 @@ private:
 
     std::unique_ptr<Table> m_lembretes; // the window's own cursor on the reminder table
     DataSource *m_dataLembretes;
-    QPointer<QWindow> m_joinedModal;
     QMetaObject::Connection m_joinedModalHidden;
     int m_caixasAbertas = 0;             // message boxes of this window now waiting
     bool m_liberarDepoisDaCaixa = false; // closed while one waited: freed when it ends
