@@ -112,9 +112,10 @@ check_launcher() {
   [ "$exe" = "$progdir/$program" ] \
     || fail "$launcher não passou a $progdir/$program (processo: ${exe:-terminado}): $(cat "$tmp/$launcher.out")"
   [ -f "$AVISORA_DB" ] || fail "$launcher abriu $program sem criar o banco de dados $AVISORA_DB"
-  local args
-  args=$(tr '\0' ' ' <"/proc/$pid/cmdline")
-  [ "$args" = "$progdir/$program $* " ] || fail "$program recebeu os argumentos '$args'"
+  local args want_args
+  args=$(tr '\0' '|' <"/proc/$pid/cmdline")
+  want_args=$(printf '%s|' "$progdir/$program" "$@")
+  [ "$args" = "$want_args" ] || fail "$program recebeu a linha de comando '$args' (esperada '$want_args')"
   kill "$pid"; wait "$pid" 2>/dev/null
   ok "$launcher: banco de dados criado, $program ${*:+com $* }aberto"
 
@@ -157,15 +158,15 @@ package)
   # Contents: the files of the /usr layout, owned by root, with the usual modes.
   listing=$(dpkg-deb -c "$deb") || fail "dpkg-deb -c $deb"
   want=$( { expected_files | sed 's|^|./usr/|'; echo ./etc/xdg/autostart/avisora.desktop; } | LC_ALL=C sort)
-  got=$(echo "$listing" | awk '$1 !~ /^d/ { sub(/^([^ ]+ +){5}/, ""); print }' | LC_ALL=C sort)
+  got=$(echo "$listing" | grep -v '^d' | sed -E 's/^([^ ]+ +){5}//' | LC_ALL=C sort)
   [ "$want" = "$got" ] || fail "conteúdo do pacote difere do esperado:
 $(diff <(echo "$want") <(echo "$got"))"
   bad=$(echo "$listing" | awk '$2 != "root/root"')
   [ -z "$bad" ] || fail "arquivos do pacote que não são de root: $bad"
   while read -r perms _ _ _ _ path; do
     case $path in
-      ./usr/bin/*|./usr/lib/avisora/avisora*) want_perms=-rwxr-xr-x ;;
       */) want_perms=drwxr-xr-x ;;
+      ./usr/bin/*|./usr/lib/avisora/avisora*) want_perms=-rwxr-xr-x ;;
       *) want_perms=-rw-r--r-- ;;
     esac
     [ "$perms" = "$want_perms" ] || fail "$path tem permissões $perms (esperado $want_perms)"
