@@ -54,6 +54,7 @@ $(diff <(echo "$want") <(echo "$got"))"
   done
   cmp -s "$source/art/icon.svg" "$p/share/icons/hicolor/scalable/apps/avisora.svg" \
     || fail "o ícone instalado não é art/icon.svg"
+  command -v readelf >/dev/null || fail "readelf (binutils) não está instalado"
   for f in lib/avisora/avisora lib/avisora/avisora_converte lib/avisora/avisora_instala; do
     if readelf -d "$p/$f" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
       fail "$f ainda procura bibliotecas na árvore de construção"
