@@ -1218,6 +1218,16 @@ void Table::post()
     qlonglong newRowid = d->rowid;
     QVariantList newRow;
     bool found = false;
+    if (!inserting && !d->dirty.contains(true)) { // nothing to write: no write lock either
+        if (!d->readRowid(d->rowid, newRowid, newRow))
+            raise(QStringLiteral("%1: o registro foi apagado por outro programa.").arg(what));
+        d->setCurrent(newRowid, newRow);
+        d->buffer.clear();
+        d->dirty.clear();
+        d->setState(DataSetState::Browse);
+        emit recordChanged();
+        return;
+    }
     Database::inTransaction([&] {
         QStringList names, marks;
         QVariantList values;
@@ -1237,12 +1247,6 @@ void Table::post()
             if (!stmt.prepare(sql))
                 raise(QStringLiteral("%1: %2").arg(what, explain(stmt.lastError())));
         } else {
-            if (names.isEmpty()) {
-                found = d->readRowid(d->rowid, newRowid, newRow);
-                if (!found)
-                    raise(QStringLiteral("%1: o registro foi apagado por outro programa.").arg(what));
-                return;
-            }
             QStringList sets;
             for (int i = 0; i < names.size(); ++i)
                 sets << names.at(i) + QStringLiteral(" = ") + marks.at(i);

@@ -91,7 +91,9 @@ private:
 };
 
 // A local SQL query on the alias. The rows are read when it opens, so changes made
-// while walking them (marking reminders as shown) do not change the set.
+// while walking them (marking reminders as shown) do not change the set. Parameters
+// stay named in the statement SQLite runs, so a name used twice is one value there too
+// (and "data = :d or data < :d" is seen as one range of the index).
 class Query : public DataSet {
     Q_OBJECT
 public:

@@ -77,6 +77,8 @@ private slots:
     void datesAndTimesAtTheBoundary();
     void notificationsOfEditing();
     void closedTableCountsAsEmpty();
+    void mixedDirectionIndexWithTies();
+    void postsInsideOneTransaction();
 };
 
 void TestEngine::missingAliasNamesAliasAndFile()
@@ -549,6 +551,61 @@ void TestEngine::closedTableCountsAsEmpty()
     QVERIFY(t.eof());
     t.close();
     QVERIFY(t.isEmpty());
+}
+
+void TestEngine::mixedDirectionIndexWithTies()
+{
+    TestAlias alias;
+    alias.exec("CREATE TABLE pares (A integer, B text, C integer)");
+    alias.exec("CREATE INDEX pares_chave ON pares (A ASC, B DESC)");
+    const QList<QVariantList> rows{{2, "x", 1}, {1, "y", 2}, {1, "z", 3}, {2, "x", 4}, {1, "y", 5}, {3, "a", 6}, {2, "y", 7}};
+    for (const QVariantList &r : rows)
+        alias.exec("INSERT INTO pares (A, B, C) VALUES (?, ?, ?)", r);
+    QList<qlonglong> expected;
+    for (const QVariantList &r : alias.rows("SELECT C FROM pares ORDER BY A ASC, B DESC, rowid ASC"))
+        expected << r.at(0).toLongLong();
+    Table t(QStringLiteral("pares.db"), QStringLiteral("pares"));
+    t.open();
+    QCOMPARE(t.indexFields(), (QStringList{"A", "B"}));
+    QList<qlonglong> forward, backward;
+    for (t.first(); !t.eof(); t.next())
+        forward << t.asInteger(QStringLiteral("C"));
+    for (t.last(); !t.bof(); t.prior())
+        backward << t.asInteger(QStringLiteral("C"));
+    QCOMPARE(forward, expected);
+    std::reverse(backward.begin(), backward.end());
+    QCOMPARE(backward, expected);
+    // Ties in the key come in the order they were added; a lookup finds the first.
+    QVERIFY(t.findKey({2, QStringLiteral("x")}));
+    QCOMPARE(t.asInteger(QStringLiteral("C")), 1);
+}
+
+void TestEngine::postsInsideOneTransaction()
+{
+    TestAlias alias;
+    Table t(QStringLiteral("lembretes.db"), QStringLiteral("lembretes"));
+    t.open();
+    auto add = [&](int minute) {
+        t.insert();
+        t.setAsDateTime(QStringLiteral("Data"), day(2024, 9, 1));
+        t.setAsDateTime(QStringLiteral("Hora"), at(8, minute));
+        t.post();
+    };
+    // Posts inside an outer transaction are written, or not, together.
+    QVERIFY_THROWS_EXCEPTION(EngineError, Database::inTransaction([&] {
+        add(1);
+        add(2);
+        throw EngineError(QStringLiteral("interrompido"));
+    }));
+    QCOMPARE(alias.count(), 0);
+    t.first();
+    Database::inTransaction([&] {
+        add(3);
+        add(4);
+    });
+    QCOMPARE(alias.count(), 2);
+    add(5); // and each post stands alone again afterwards
+    QCOMPARE(alias.count(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
