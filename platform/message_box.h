@@ -1,8 +1,11 @@
 // Message boxes and file dialogs of the program, with a seam for tests.
 //
 // Boxes are modal, owned by the window that shows them, without an icon, with the
-// product title as caption (Application::productTitle() unless given). Tests set the
-// next answer in advance; an answer set is used once.
+// product title as caption (Application::productTitle() unless given), buttons "&Sim"
+// and "&Não" or "OK". Tests set the next answer in advance (an answer set is used
+// once); a test that drives a real box finds it as QApplication::activeModalWidget()
+// and its buttons by the object names buttonSim, buttonNao and buttonOk. The file
+// dialog is Qt's own (not the desktop's), so it looks and behaves alike everywhere.
 #pragma once
 
 #include <QString>

@@ -4,9 +4,13 @@
 // <config folder>/registry.json): JSON, one member per key named by its full path
 // ("HKEY_LOCAL_MACHINE\\SOFTWARE\\Avisora 2.0"), each an object of values; a JSON
 // string is a string value, a JSON integer in 32-bit range an integer value, anything
-// else a value of another type. Key paths match without regard to case. Closing a key
-// writes the file atomically; a file that cannot be parsed is renamed aside (never
-// overwritten) and read as an empty registry.
+// else a value of another type. Key paths and value names match without regard to
+// case, and a key exists when a key below it does (parents, as in the Windows
+// registry). Closing a key writes its changes into the file read afresh (so another
+// writer's commits stay) through QSaveFile; a file that cannot be parsed (also an
+// empty or truncated one) is renamed to registry.json.corrompido-<yyyyMMdd-HHmmss>
+// (never overwritten) and read as an empty registry. A key whose file could not be
+// written counts as missing, as a key refused full access does on Windows.
 //
 // Results, as the settings store relies on them:
 //   openKey(path, false)   true when opened; false when missing or not openable
@@ -14,7 +18,8 @@
 //   readString             the text; "" when absent; RegistryError for another type
 //   readInteger            the number; RegistryError when absent or another type
 //   writeString/Integer    RegistryError when no key is open or the write is refused
-//   closeKey               commits the key's writes to permanent storage
+//   closeKey               commits the key's writes to permanent storage;
+//                          RegistryError when that fails (the destructor stays silent)
 #pragma once
 
 #include "platform/errors.h"

@@ -1,6 +1,9 @@
 // The single-instance guard: a named mutex on Windows, elsewhere an exclusive flock
 // on a lock file in the user's runtime folder, released by the kernel when the
-// process ends, even on a crash.
+// process ends, even on a crash. The lock file is <name>.lock in
+// QStandardPaths::RuntimeLocation ($XDG_RUNTIME_DIR), or avisora-<uid>-<name>.lock in
+// the temporary folder where there is no runtime folder; its descriptor stays open for
+// the life of the process.
 #pragma once
 
 #include <QString>
