@@ -1,0 +1,103 @@
+// Artwork: every picture renders at the sizes the windows ask for, and the fonts
+// fall back to a sans that is there.
+#include "platform/artwork.h"
+#include "tests/support/test_main.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QSet>
+#include <QTest>
+
+using avisora::Artwork;
+
+namespace {
+
+// Distinct colours in a coarse sample: a blank or failed render has one or two.
+int colours(const QImage &image)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < image.height(); y += 3)
+        for (int x = 0; x < image.width(); x += 3)
+            seen.insert(image.pixel(x, y));
+    return int(seen.size());
+}
+
+} // namespace
+
+class TestArtwork : public QObject {
+    Q_OBJECT
+private slots:
+    void pictures_data();
+    void pictures();
+    void notebookKeepsItsScale();
+    void icon();
+    void fonts();
+};
+
+void TestArtwork::pictures_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("caderno 431x195") << 0 << QSize(431, 195);
+    QTest::newRow("caderno da janela principal") << 0 << QSize(346, 162);
+    QTest::newRow("caderno da busca") << 0 << QSize(392, 322);
+    QTest::newRow("créditos") << 1 << QSize(325, 235);
+    QTest::newRow("conversor") << 2 << QSize(400, 164);
+    QTest::newRow("configurações") << 3 << QSize(312, 315);
+}
+
+void TestArtwork::pictures()
+{
+    QFETCH(int, which);
+    QFETCH(QSize, size);
+    QPixmap picture;
+    switch (which) {
+    case 0: picture = Artwork::notebookPage(size); break;
+    case 1: picture = Artwork::credits(size); break;
+    case 2: picture = Artwork::converter(size); break;
+    default: picture = Artwork::settings(size); break;
+    }
+    QCOMPARE(picture.size(), size);
+    QVERIFY(colours(picture.toImage()) > 8);
+}
+
+void TestArtwork::notebookKeepsItsScale()
+{
+    // A smaller page is the top-left part of the larger one, not a shrunk copy: the
+    // rings, the margin and the logo stay where they are.
+    const QImage big = Artwork::notebookPage(QSize(431, 195)).toImage();
+    const QImage small = Artwork::notebookPage(QSize(346, 162)).toImage();
+    int differing = 0;
+    for (int y = 0; y < small.height(); y += 2)
+        for (int x = 0; x < small.width(); x += 2)
+            differing += small.pixel(x, y) != big.pixel(x, y);
+    QVERIFY2(differing < 40, qPrintable(QString::number(differing)));
+}
+
+void TestArtwork::icon()
+{
+    const QIcon icon = Artwork::appIcon();
+    QVERIFY(!icon.isNull());
+    for (int side : {16, 32, 64}) {
+        const QImage image = icon.pixmap(side, side).toImage();
+        QCOMPARE(image.size(), QSize(side, side));
+        QVERIFY(colours(image) > 3);
+    }
+}
+
+void TestArtwork::fonts()
+{
+    for (const QFont &font : {Artwork::sansSerif(11), Artwork::arial(16, true),
+                              Artwork::arial(13)}) {
+        QVERIFY2(QFontDatabase::hasFamily(font.family()), qPrintable(font.family()));
+        QVERIFY(QFontInfo(font).pixelSize() == font.pixelSize());
+    }
+    QCOMPARE(Artwork::sansSerif(11).pixelSize(), 11);
+    QVERIFY(Artwork::arial(16, true).bold());
+    if (!QFontDatabase::hasFamily(QStringLiteral("Arial")) &&
+        QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
+        QCOMPARE(Artwork::arial(13).family(), QStringLiteral("Liberation Sans"));
+}
+
+AVISORA_TEST_MAIN(TestArtwork)
+#include "tst_artwork.moc"
