@@ -1,0 +1,308 @@
+// The main window, its tray icon and menu, and the minute-aligned due check.
+#include "shell/avisora_main.h"
+
+#include "alerting/avisora_exibe.h"
+#include "editing/avisora_busca.h"
+#include "editing/avisora_edita.h"
+#include "editing/avisora_inclui.h"
+#include "platform/artwork.h"
+#include "platform/db_controls.h"
+#include "platform/grad_btn.h"
+#include "platform/message_box.h"
+#include "platform/sound.h"
+#include "platform/tray_icon.h"
+#include "settings/avisora_config.h"
+#include "settings/avisora_configdados.h"
+#include "shell/avisora_creditos.h"
+#include "store/engine.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+#include <QTimer>
+
+namespace avisora {
+
+namespace {
+
+// The window's geometry, as designed: client area and the seven buttons.
+constexpr int kClientWidth = 346;
+constexpr int kClientHeight = 162;
+constexpr int kButtonWidth = 144;
+constexpr int kButtonHeight = 25;
+
+struct ButtonPlace {
+    const char *name;
+    const char *caption;
+    int left, top;
+};
+constexpr ButtonPlace kButtons[] = {
+    {"GradBtn4", "Ver lembretes cadastrados", 189, 29},
+    {"GradBtn1", "Incluir Lembrete", 36, 61},
+    {"GradBtn5", "Configurar", 189, 61},
+    {"GradBtn2", "Alterar / Excluir Lembretes", 36, 93},
+    {"GradBtn6", "Voltar", 189, 93},
+    {"GradBtn3", "Créditos", 36, 125},
+    {"GradBtn7", "Encerrar o Avisora", 189, 125},
+};
+
+const QString kTextoEncerrar = QStringLiteral(
+    "Fechar o avisora irá paralizar a checagem de lembretes. Deseja realmente fechar o Avisora 2.0?");
+
+// The check's query is open only while the check runs, also when it fails midway.
+class QueryGuard {
+public:
+    explicit QueryGuard(Query *query) : m_query(query) {}
+    ~QueryGuard()
+    {
+        try {
+            m_query->close();
+            m_query->unprepare();
+        } catch (...) {
+        }
+    }
+
+private:
+    Query *m_query;
+};
+
+} // namespace
+
+const QStringList TformAvisora2Main::kQueryChecaSql = {
+    QStringLiteral("select * from lembretes where"),
+    QStringLiteral("((data =:dnow and hora <= :hnow) or data < :dnow) and (exibindo = false)"),
+    QStringLiteral("order by data,hora"),
+};
+
+QPoint CascadePosition(QPoint first, int index, QSize screen)
+{
+    int x = first.x();
+    int y = first.y();
+    for (int i = 0; i < index; ++i) {
+        x += 20;
+        if (x >= screen.width())
+            x = 0;
+        y += 20;
+        if (y >= screen.height())
+            y = 0;
+    }
+    return {x, y};
+}
+
+TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullptr)
+{
+    setObjectName(QStringLiteral("formAvisora2Main"));
+    setWindowTitle(QStringLiteral("Avisora 99"));
+    setClientSize(kClientWidth, kClientHeight);
+    setInterceptMinimize(true);
+
+    GradBtn **slots[] = {&GradBtn4, &GradBtn1, &GradBtn5, &GradBtn2, &GradBtn6, &GradBtn3, &GradBtn7};
+    for (size_t i = 0; i < std::size(kButtons); ++i) {
+        auto *button = new GradBtn(QString::fromUtf8(kButtons[i].caption), this);
+        button->setObjectName(QLatin1String(kButtons[i].name));
+        button->setGeometry(kButtons[i].left, kButtons[i].top, kButtonWidth, kButtonHeight);
+        *slots[i] = button;
+    }
+    connect(GradBtn4, &QPushButton::clicked, this, &TformAvisora2Main::Button3Click);
+    connect(GradBtn1, &QPushButton::clicked, this, &TformAvisora2Main::Button1Click);
+    connect(GradBtn5, &QPushButton::clicked, this, &TformAvisora2Main::Button8Click);
+    connect(GradBtn2, &QPushButton::clicked, this, &TformAvisora2Main::Button2Click);
+    connect(GradBtn6, &QPushButton::clicked, this, &TformAvisora2Main::Button5Click);
+    connect(GradBtn3, &QPushButton::clicked, this, &TformAvisora2Main::GradBtn3Click);
+    connect(GradBtn7, &QPushButton::clicked, this, &TformAvisora2Main::Button7Click);
+
+    QueryCheca = new Query(this);
+    QueryCheca->setObjectName(QStringLiteral("QueryCheca"));
+    QueryCheca->setSql(kQueryChecaSql);
+    DataSource1 = new DataSource(QueryCheca, this);
+    DBMemoLembrete = new DBMemo(this);
+    DBMemoLembrete->setObjectName(QStringLiteral("DBMemoLembrete"));
+    DBMemoLembrete->setWordWrap(false);
+    DBMemoLembrete->setDataSource(DataSource1);
+    DBMemoLembrete->setDataField(QStringLiteral("Lembrete"));
+    DBMemoLembrete->setReadOnlyLink(true);
+    DBMemoLembrete->hide();
+
+    PopupMenu = new QMenu(this);
+    PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
+    menuOpcoes = PopupMenu->addAction(QStringLiteral("Opções"), this, &TformAvisora2Main::menuOpcoesClick);
+    menuOpcoes->setObjectName(QStringLiteral("menuOpcoes"));
+    PopupMenu->addSeparator()->setObjectName(QStringLiteral("N1"));
+    menuIncluir = PopupMenu->addAction(QStringLiteral("Incluir Lembrete"), this, &TformAvisora2Main::menuIncluirClick);
+    menuIncluir->setObjectName(QStringLiteral("menuIncluir"));
+    menuAltera = PopupMenu->addAction(QStringLiteral("Alterar / Excluir Lembretes"), this,
+                                      &TformAvisora2Main::menuAlteraClick);
+    menuAltera->setObjectName(QStringLiteral("menuAltera"));
+
+    TimerCheck = new QTimer(this);
+    TimerCheck->setObjectName(QStringLiteral("TimerCheck"));
+    // A coarse timer may fire up to a second early; the minute test below still
+    // guards against an early tick, but a precise one keeps the check on time.
+    TimerCheck->setTimerType(Qt::PreciseTimer);
+    TimerCheck->setInterval(500);
+    connect(TimerCheck, &QTimer::timeout, this, &TformAvisora2Main::TimerCheckTimer);
+
+    // FormCreate.
+    UltimoMinuto = static_cast<quint16>(Clock::current().now().time().minute());
+    // Date texts are day-month-year with the system's separator (platform/datetime.h
+    // fixes ShortDateFormat() that way for the whole process).
+    trayIcon = new TrayIcon(this);
+    trayIcon->setIcon(Artwork::appIcon());
+    trayIcon->setMenu(PopupMenu);
+    trayIcon->setActive(true);
+    PodeFechar = false;
+    TimerCheck->start();
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("minimize"))
+        setWindowState(windowState() | Qt::WindowMinimized);
+
+    if (auto *app = Application::instance()) {
+        app->setMainForm(this);
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { sessionEnding(); });
+    }
+}
+
+TformAvisora2Main::~TformAvisora2Main() = default;
+
+void TformAvisora2Main::setWindows(TformConfig *config, TformEditLembretes *edit, TformIncluiLembretes *inclui,
+                                   TformProcuraLembretes *busca, TformCreditos *creditos)
+{
+    m_config = config;
+    m_edit = edit;
+    m_inclui = inclui;
+    m_busca = busca;
+    m_creditos = creditos;
+}
+
+void TformAvisora2Main::TimerCheckTimer()
+{
+    const auto minute = static_cast<quint16>(Clock::current().now().time().minute());
+    if (minute == UltimoMinuto) {
+        if (TimerCheck->interval() != 500)
+            TimerCheck->setInterval(500);
+        return;
+    }
+    UltimoMinuto = minute;
+    TimerCheck->stop();
+    TimerCheck->setInterval(60000);
+    TimerCheck->start();
+    ChecaLembretes();
+}
+
+void TformAvisora2Main::ChecaLembretes()
+{
+    m_lastCheck.clear();
+    const TDateTime dnow = Date();
+    const TDateTime hnow = Time();
+
+    QueryGuard guard(QueryCheca);
+    QueryCheca->setParam(QStringLiteral("dnow"), Query::ParamType::Date, dnow);
+    QueryCheca->setParam(QStringLiteral("hnow"), Query::ParamType::Time, hnow);
+    QueryCheca->prepare();
+    QueryCheca->open();
+    QueryCheca->first();
+
+    if (!QueryCheca->eof() && !SomLembrete.isEmpty() && QFileInfo(SomLembrete).isFile())
+        SoundPlayer::play(SomLembrete);
+
+    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(800, 600);
+    QPoint first;
+    int opened = 0;
+    while (!QueryCheca->eof() && opened < kMaxWindowsPerCheck) {
+        // Reminder windows are top-level windows of their own, so that a modal window
+        // of the program waiting for the user does not block them; the main window
+        // owns them and destroys those still open when it goes.
+        auto *window = new TformExibeLembretes(this);
+        window->DataLembrete = QueryCheca->asDateTime(QStringLiteral("Data"));
+        window->HoraLembrete = QueryCheca->asDateTime(QStringLiteral("Hora"));
+        window->RepeticaoLembrete = static_cast<int>(QueryCheca->asInteger(QStringLiteral("Repeticao")));
+        window->CodigoLembrete = static_cast<int>(QueryCheca->asInteger(QStringLiteral("Codigo")));
+        window->memoLembrete->clear();
+        window->memoLembrete->setStoredText(DBMemoLembrete->storedText());
+        window->show();
+        if (opened == 0)
+            first = window->pos();
+        else
+            window->move(CascadePosition(first, opened, screen));
+        m_lastCheck.append(window);
+        ++opened;
+        QueryCheca->next();
+    }
+}
+
+void TformAvisora2Main::bringForwardOrShowModal(Form *form)
+{
+    if (!form)
+        return;
+    if (form->isVisible()) {
+        form->raise();
+        form->activateWindow();
+        form->setFocus();
+        return;
+    }
+    form->showModal();
+}
+
+void TformAvisora2Main::menuIncluirClick() { bringForwardOrShowModal(m_inclui); }
+void TformAvisora2Main::menuAlteraClick() { bringForwardOrShowModal(m_edit); }
+
+void TformAvisora2Main::menuOpcoesClick()
+{
+    if (auto *app = Application::instance(); app && app->isMinimized())
+        app->restore();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TformAvisora2Main::Button1Click() { menuIncluirClick(); }
+void TformAvisora2Main::Button2Click() { menuAlteraClick(); }
+void TformAvisora2Main::Button3Click()
+{
+    if (m_busca)
+        m_busca->showModal();
+}
+void TformAvisora2Main::Button8Click()
+{
+    if (m_config)
+        m_config->showModal();
+}
+void TformAvisora2Main::GradBtn3Click()
+{
+    if (m_creditos)
+        m_creditos->showModal();
+}
+void TformAvisora2Main::Button5Click() { close(); }
+
+void TformAvisora2Main::Button7Click()
+{
+    if (!MessageBox::ask(this, kTextoEncerrar, QStringLiteral("Avisora 2.0")))
+        return;
+    PodeFechar = true;
+    close();
+}
+
+void TformAvisora2Main::sessionEnding() { PodeFechar = true; }
+
+bool TformAvisora2Main::FormCloseQuery()
+{
+    if (PodeFechar)
+        return true;
+    setWindowState(windowState() | Qt::WindowMinimized);
+    if (auto *app = Application::instance())
+        app->minimize();
+    return false;
+}
+
+void TformAvisora2Main::FormClose()
+{
+    // Only a close that FormCloseQuery agreed to gets here: the program ends.
+    m_ended = true;
+    TimerCheck->stop();
+    trayIcon->setActive(false);
+    QCoreApplication::quit();
+}
+
+} // namespace avisora

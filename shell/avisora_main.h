@@ -1,0 +1,106 @@
+// The main window: the program's control panel, its tray icon and the due check.
+//
+// The due check runs right after every change of the minute: TimerCheck looks every
+// 500 ms until the minute of the hour differs from UltimoMinuto, then re-arms for
+// 60 s and runs ChecaLembretes, which opens one reminder window per due reminder
+// that is not on screen (at most 500 a check), cascaded over the primary screen,
+// with the alarm sound started once before the first window.
+#pragma once
+
+#include "platform/application.h"
+#include "platform/datetime.h"
+
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+
+class QTimer;
+class QMenu;
+class QAction;
+
+namespace avisora {
+
+class GradBtn;
+class Query;
+class DataSource;
+class DBMemo;
+class TrayIcon;
+class TformConfig;
+class TformEditLembretes;
+class TformIncluiLembretes;
+class TformProcuraLembretes;
+class TformCreditos;
+class TformExibeLembretes;
+
+// Where the window number index (0 = the first of a check) of a check's cascade goes,
+// given where the first one was put and the screen size: each later window 20 pixels
+// right and down, wrapping to 0 at the screen's width and height.
+QPoint CascadePosition(QPoint first, int index, QSize screen);
+
+class TformAvisora2Main : public Form {
+    Q_OBJECT
+public:
+    // The due query, word for word.
+    static const QStringList kQueryChecaSql;
+    static constexpr int kMaxWindowsPerCheck = 500;
+
+    // FormCreate: the minute, the date formats, the tray icon, the timer; "minimize"
+    // as the first argument (exactly) starts the window minimised.
+    explicit TformAvisora2Main(const QStringList &arguments);
+    ~TformAvisora2Main() override;
+
+    // The windows the buttons and the tray menu open; created after this one.
+    void setWindows(TformConfig *config, TformEditLembretes *edit, TformIncluiLembretes *inclui,
+                    TformProcuraLembretes *busca, TformCreditos *creditos);
+
+    quint16 UltimoMinuto = 0;
+    bool PodeFechar = false;
+    QTimer *TimerCheck;
+    Query *QueryCheca;
+    DataSource *DataSource1;
+    DBMemo *DBMemoLembrete;
+    TrayIcon *trayIcon;
+    QMenu *PopupMenu;
+    QAction *menuOpcoes;
+    QAction *menuIncluir;
+    QAction *menuAltera;
+    GradBtn *GradBtn1, *GradBtn2, *GradBtn3, *GradBtn4, *GradBtn5, *GradBtn6, *GradBtn7;
+
+    // Handlers.
+    void TimerCheckTimer();
+    void ChecaLembretes();
+    void menuIncluirClick();
+    void menuAlteraClick();
+    void menuOpcoesClick();
+    void Button1Click(); // Incluir Lembrete
+    void Button2Click(); // Alterar / Excluir Lembretes
+    void Button3Click(); // Ver lembretes cadastrados
+    void Button5Click(); // Voltar
+    void Button7Click(); // Encerrar o Avisora
+    void Button8Click(); // Configurar
+    void GradBtn3Click(); // Créditos
+    // Log-off or shut-down: closing must not ask anything.
+    void sessionEnding();
+
+    // The reminder windows the last check opened, in order (for tests and the cascade).
+    QList<QPointer<TformExibeLembretes>> ultimaChecagem() const { return m_lastCheck; }
+    // Set when the program really closed (after PodeFechar); the entry then quits.
+    bool isEnded() const { return m_ended; }
+
+protected:
+    bool FormCloseQuery() override;
+    void FormClose() override;
+
+private:
+    void bringForwardOrShowModal(Form *form);
+
+    QPointer<TformConfig> m_config;
+    QPointer<TformEditLembretes> m_edit;
+    QPointer<TformIncluiLembretes> m_inclui;
+    QPointer<TformProcuraLembretes> m_busca;
+    QPointer<TformCreditos> m_creditos;
+    QList<QPointer<TformExibeLembretes>> m_lastCheck;
+    bool m_ended = false;
+};
+
+} // namespace avisora

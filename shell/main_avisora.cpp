@@ -1,0 +1,54 @@
+// avisora: the resident reminder program.
+#include "alerting/avisora_exibe.h"
+#include "editing/avisora_busca.h"
+#include "editing/avisora_edita.h"
+#include "editing/avisora_inclui.h"
+#include "platform/application.h"
+#include "platform/single_instance.h"
+#include "settings/avisora_config.h"
+#include "shell/avisora_creditos.h"
+#include "shell/avisora_main.h"
+#include "shell/startup.h"
+#include "store/avisora_dados.h"
+
+int main(int argc, char **argv)
+{
+    using namespace avisora;
+
+    // One instance: a second start ends at once, silently, with code 0.
+    if (!SingleInstance::acquire(QStringLiteral("Avisora99")))
+        return 0;
+
+    Application app(argc, argv);
+    app.setTitle(QStringLiteral("Avisora 99"));
+    app.setProductTitle(QStringLiteral("Avisora 2.0"));
+    app.setQuitOnLastWindowClosed(false);
+
+    auto *formAvisora2Main = new TformAvisora2Main(app.arguments());
+    auto *formConfig = new TformConfig();
+    auto *DataModule = new TDataModule1(&app);
+    ClearStaleMarks();
+    auto *formEditLembretes = new TformEditLembretes();
+    auto *formIncluiLembretes = new TformIncluiLembretes();
+    auto *formProcuraLembretes = new TformProcuraLembretes();
+    auto *formCreditos = new TformCreditos();
+    formEditLembretes->setSearchWindow(formProcuraLembretes);
+    formAvisora2Main->setWindows(formConfig, formEditLembretes, formIncluiLembretes, formProcuraLembretes,
+                                 formCreditos);
+
+    if (formAvisora2Main->windowState() & Qt::WindowMinimized)
+        app.minimize();
+    else
+        formAvisora2Main->show();
+
+    const int rc = app.exec();
+    // The end: windows go without their close handling.
+    delete formCreditos;
+    delete formProcuraLembretes;
+    delete formIncluiLembretes;
+    delete formEditLembretes;
+    delete formConfig;
+    delete formAvisora2Main;
+    delete DataModule;
+    return rc == 0 ? 0 : rc;
+}
