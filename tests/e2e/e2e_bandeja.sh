@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# "avisora minimize" shows no window and puts its icon in the tray; "Opções" in the
+# tray menu brings the main window back; "Incluir Lembrete" opens "Novo Lembrete".
+. "$(dirname "$0")/lib.sh"
+start_x
+install_alias
+"$AVISORA_BIN/avisora" minimize &
+E2E_PIDS+=($!)
+sleep 2
+no_window "Avisora 99" || fail "avisora minimize mostrou a janela principal"
+tray=$(xdotool search --classname trayer 2>/dev/null | head -1)
+[ -n "$tray" ] || fail "o trayer não está rodando"
+icon=""
+for _ in $(seq 50); do
+  icon=$(xwininfo -children -id "$tray" 2>/dev/null | awk '/^ +0x/ {print $1}' | head -1)
+  [ -n "$icon" ] && break
+  # trayer nests its icons one level down
+  for c in $(xwininfo -children -id "$tray" 2>/dev/null | awk '/^ +0x/ {print $1}'); do
+    icon=$(xwininfo -children -id "$c" 2>/dev/null | awk '/^ +0x/ {print $1}' | head -1)
+    [ -n "$icon" ] && break
+  done
+  [ -n "$icon" ] && break
+  sleep 0.1
+done
+[ -n "$icon" ] || fail "nenhum ícone na bandeja"
+shot_screen "Bandeja"
+geo=$(xwininfo -id "$icon")
+x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$geo")
+y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$geo")
+wdt=$(awk '/Width:/ {print $2}' <<<"$geo")
+hgt=$(awk '/Height:/ {print $2}' <<<"$geo")
+cx=$((x + wdt / 2)); cy=$((y + hgt / 2))
+log "ícone da bandeja em $cx,$cy"
+
+tray_menu() { # tray_menu N: the Nth item (separator skipped by the keys)
+  xdotool mousemove "$cx" "$cy" click 3
+  sleep 0.6
+  local i
+  for i in $(seq "$1"); do xdotool key Down; sleep 0.1; done
+  xdotool key Return
+}
+
+# A left click does nothing.
+xdotool mousemove "$cx" "$cy" click 1
+sleep 0.5
+no_window "Avisora 99" || fail "um clique esquerdo no ícone abriu a janela"
+
+tray_menu 1
+w=$(wait_window "Avisora 99" 10) || fail "Opções não trouxe a janela principal"
+shot_window "$w" "Avisora-99-Opcoes"
+tray_menu 2
+n=$(wait_window "Novo Lembrete" 10) || fail "Incluir Lembrete não abriu Novo Lembrete"
+shot_window "$n" "Novo-Lembrete-bandeja"
+log "ok"

@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# A second start ends at once with code 0 while the first keeps running.
+. "$(dirname "$0")/lib.sh"
+start_x
+install_alias
+"$AVISORA_BIN/avisora" &
+first=$!
+E2E_PIDS+=($first)
+w=$(wait_window "Avisora 99" 15) || fail "a janela principal não abriu"
+shot_window "$w" "Avisora-99-principal"
+start=$(date +%s%N)
+timeout 10 "$AVISORA_BIN/avisora"
+rc=$?
+elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$rc" = 0 ] || fail "a segunda instância saiu com código $rc"
+[ "$elapsed" -lt 5000 ] || fail "a segunda instância demorou ${elapsed} ms"
+kill -0 "$first" 2>/dev/null || fail "a primeira instância parou"
+[ "$(xdotool search --onlyvisible --name '^Avisora 99$' | wc -l)" = 1 ] || fail "há mais de uma janela principal"
+log "segunda instância saiu em ${elapsed} ms com código 0; ok"

@@ -1,0 +1,111 @@
+# Shared pieces of the end-to-end tests: a real X server (Xvfb), a window manager
+# (openbox), a tray host (trayer), a null PulseAudio sink, and the real programs.
+# Every test gets its own temporary alias database and registry file.
+set -uo pipefail
+
+: "${AVISORA_BIN:?AVISORA_BIN must name the folder of the built programs}"
+: "${E2E_SHOTS:?E2E_SHOTS must name the screenshot folder}"
+mkdir -p "$E2E_SHOTS"
+
+E2E_TMP=$(mktemp -d /tmp/avisora-e2e.XXXXXX)
+export AVISORA_DB="$E2E_TMP/avisora.db"
+export AVISORA_REGISTRY="$E2E_TMP/registry.json"
+export XDG_RUNTIME_DIR="$E2E_TMP/run"
+export XDG_CONFIG_HOME="$E2E_TMP/config"
+export HOME="$E2E_TMP/home"
+mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
+chmod 700 "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM
+export QT_QPA_PLATFORM=xcb
+export LANG=C.UTF-8
+E2E_PIDS=()
+LAST_SHOT=""
+
+log() { printf '[e2e] %s\n' "$*"; }
+
+window_list() {
+  xdotool search --onlyvisible --name '.*' 2>/dev/null | while read -r w; do
+    printf '  %s "%s"\n' "$w" "$(xdotool getwindowname "$w" 2>/dev/null)"
+  done
+}
+
+fail() {
+  log "FALHOU: $*"
+  log "janelas na tela:"
+  window_list
+  [ -n "$LAST_SHOT" ] && log "última captura: $LAST_SHOT"
+  shot_screen "falha-$(date +%s)"
+  exit 1
+}
+
+cleanup() {
+  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  sleep 0.3
+  for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  rm -rf "$E2E_TMP"
+}
+trap cleanup EXIT
+
+start_x() {
+  local n
+  for n in $(seq 90 140); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+  done
+  export DISPLAY=":$n"
+  Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  xdpyinfo >/dev/null 2>&1 || fail "Xvfb não iniciou"
+  openbox >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 --transparent false >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  sleep 1
+}
+
+# A null sink, so the alarm has somewhere to play; absent where PulseAudio cannot run.
+PULSE_OK=0
+start_pulse() {
+  command -v pulseaudio >/dev/null || return 0
+  export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
+  pulseaudio --daemonize=no --exit-idle-time=-1 --disallow-exit -n \
+    --load="module-null-sink sink_name=nulo" --load="module-native-protocol-unix" \
+    --load="module-always-sink" >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  for _ in $(seq 30); do pactl info >/dev/null 2>&1 && { PULSE_OK=1; break; }; sleep 0.2; done
+  [ "$PULSE_OK" = 1 ] && pactl set-default-sink nulo >/dev/null 2>&1
+  return 0
+}
+
+# wait_window NAME [SECONDS]: prints the id of a visible window with that exact title.
+wait_window() {
+  local name=$1 secs=${2:-15} w
+  for _ in $(seq $((secs * 10))); do
+    w=$(xdotool search --onlyvisible --name "^${name}\$" 2>/dev/null | head -1)
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+no_window() { ! xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
+
+shot_window() { # shot_window ID NAME
+  LAST_SHOT="$E2E_SHOTS/$2.png"
+  import -window "$1" "$LAST_SHOT" >/dev/null 2>&1 || xwd -id "$1" -silent > "${LAST_SHOT%.png}.xwd"
+}
+
+shot_screen() {
+  LAST_SHOT="$E2E_SHOTS/$1.png"
+  import -window root "$LAST_SHOT" >/dev/null 2>&1
+}
+
+sql() { sqlite3 -cmd ".timeout 5000" "$AVISORA_DB" "$@"; }
+
+install_alias() { "$AVISORA_BIN/avisora_instala" >/dev/null || fail "avisora_instala falhou"; }
+
+key() { # key WINDOW KEYS...
+  local w=$1; shift
+  xdotool windowactivate --sync "$w" >/dev/null 2>&1 || xdotool windowfocus --sync "$w" >/dev/null 2>&1
+  xdotool key --window "$w" --clearmodifiers "$@"
+}
