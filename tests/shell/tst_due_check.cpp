@@ -1,0 +1,245 @@
+// The due check: minute-aligned timing, what it selects, the sound, the cascade.
+#include "alerting/avisora_exibe.h"
+#include "platform/memo.h"
+#include "platform/message_box.h"
+#include "platform/sound.h"
+#include "settings/avisora_configdados.h"
+#include "shell/avisora_main.h"
+#include "shell/startup.h"
+#include "store/avisora_dados.h"
+#include "tests/support/test_alias.h"
+#include "tests/support/test_main.h"
+
+#include <QFile>
+#include <QTimer>
+
+using namespace avisora;
+using avisora::test::TestAlias;
+
+namespace {
+const QDate kHoje(2026, 12, 15);
+
+QDateTime at(const QTime &t, const QDate &d = kHoje) { return QDateTime(d, t); }
+
+// Closes every reminder window still open, so the next test starts clean.
+void closeReminderWindows()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TformExibeLembretes *>(w); r && r->isVisible())
+            r->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+int openReminderWindows()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TformExibeLembretes *>(w); r && r->isVisible())
+            ++n;
+    return n;
+}
+} // namespace
+
+class TestDueCheck : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_alias = std::make_unique<TestAlias>();
+        m_dados = std::make_unique<TDataModule1>();
+        m_clock = std::make_unique<FakeClock>(at(QTime(10, 29, 50)));
+        m_clockGuard = std::make_unique<ClockOverride>(*m_clock);
+        SomLembrete.clear();
+        MessageBox::clearShown();
+    }
+    void cleanup()
+    {
+        closeReminderWindows();
+        m_clockGuard.reset();
+        m_dados.reset();
+        m_alias.reset();
+    }
+
+    void firstCheckAtTheFirstChangeOfTheMinute_data()
+    {
+        QTest::addColumn<QTime>("start");
+        QTest::addColumn<QTime>("lastWithoutCheck");
+        QTest::addColumn<QTime>("firstCheck");
+        QTest::newRow("iniciado às 10:29:50") << QTime(10, 29, 50) << QTime(10, 29, 59, 900) << QTime(10, 30, 0, 200);
+        QTest::newRow("iniciado às 10:30:10") << QTime(10, 30, 10) << QTime(10, 30, 59, 900) << QTime(10, 31, 0, 200);
+    }
+    void firstCheckAtTheFirstChangeOfTheMinute()
+    {
+        QFETCH(QTime, start);
+        QFETCH(QTime, lastWithoutCheck);
+        QFETCH(QTime, firstCheck);
+        m_alias->addReminder(kHoje, QTime(8, 0), QStringLiteral("já vencido"));
+        m_clock->set(at(start));
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        QCOMPARE(main.UltimoMinuto, quint16(start.minute()));
+        QVERIFY(main.TimerCheck->isActive());
+        QCOMPARE(main.TimerCheck->interval(), 500);
+        QVERIFY(main.TimerCheck->isSingleShot() == false);
+        QCOMPARE(main.TimerCheck->timerType(), Qt::PreciseTimer);
+
+        m_clock->set(at(lastWithoutCheck));
+        main.TimerCheckTimer();
+        QCOMPARE(openReminderWindows(), 0);
+        QCOMPARE(main.TimerCheck->interval(), 500);
+
+        m_clock->set(at(firstCheck));
+        main.TimerCheckTimer();
+        QCOMPARE(openReminderWindows(), 1);
+        QCOMPARE(main.TimerCheck->interval(), 60000);
+        QCOMPARE(main.UltimoMinuto, quint16(firstCheck.minute()));
+
+        // An early tick in the same minute falls back to looking every 500 ms.
+        main.TimerCheckTimer();
+        QCOMPARE(main.TimerCheck->interval(), 500);
+    }
+
+    void dueSelection()
+    {
+        const qlonglong dezEMeia = m_alias->addReminder(kHoje, QTime(10, 30), QStringLiteral("10:30"));
+        const qlonglong ontem = m_alias->addReminder(kHoje.addDays(-1), QTime(23, 0), QStringLiteral("ontem"));
+        m_alias->addReminder(kHoje.addDays(-2), QTime(9, 0), QStringLiteral("marcado"), 1, true);
+        m_alias->addReminder(kHoje, QTime(10, 31), QStringLiteral("futuro"));
+
+        m_clock->set(at(QTime(10, 29, 0, 300)));
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        main.ChecaLembretes();
+        QCOMPARE(main.ultimaChecagem().size(), 1); // only yesterday's
+        QCOMPARE(main.ultimaChecagem().at(0)->CodigoLembrete, int(ontem));
+        QCOMPARE(main.ultimaChecagem().at(0)->memoLembrete->storedText(), QStringLiteral("ontem"));
+
+        m_clock->set(at(QTime(10, 30, 0, 300)));
+        main.ChecaLembretes();
+        QCOMPARE(main.ultimaChecagem().size(), 1); // 10:30 now; yesterday's is on screen
+        QCOMPARE(main.ultimaChecagem().at(0)->CodigoLembrete, int(dezEMeia));
+        QCOMPARE(m_alias->reminder(dezEMeia)->exibindo.toInt(), 1);
+        QCOMPARE(openReminderWindows(), 2);
+    }
+
+    void soundOnlyWithDueRowsAndAnExistingFile()
+    {
+        const QString som = m_alias->folder() + QStringLiteral("/alarme.wav");
+        QFile f(som);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("RIFF");
+        f.close();
+        SomLembrete = som;
+        m_clock->set(at(QTime(10, 30, 0, 300)));
+        TformAvisora2Main main({QStringLiteral("avisora")});
+
+        const int before = SoundPlayer::startCount();
+        main.ChecaLembretes(); // nothing due
+        QCOMPARE(openReminderWindows(), 0);
+        QCOMPARE(SoundPlayer::startCount(), before);
+        QVERIFY(SoundPlayer::lastPath() != som || before > 0);
+
+        m_alias->addReminder(kHoje, QTime(9, 0), QStringLiteral("a"));
+        m_alias->addReminder(kHoje, QTime(9, 5), QStringLiteral("b"));
+        main.ChecaLembretes();
+        QCOMPARE(openReminderWindows(), 2);
+        QCOMPARE(SoundPlayer::lastPath(), som);
+
+        closeReminderWindows();
+        SomLembrete = m_alias->folder() + QStringLiteral("/nao-existe.wav");
+        const QString last = SoundPlayer::lastPath();
+        main.ChecaLembretes();
+        QCOMPARE(openReminderWindows(), 2);
+        QCOMPARE(SoundPlayer::lastPath(), last); // a missing file: no sound, windows all the same
+    }
+
+    void atMost500WindowsPerCheck()
+    {
+        m_alias->exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 501) "
+                                     "insert into lembretes (Data, Hora, Lembrete, Repeticao) "
+                                     "select '2026-12-14', '08:00:00.000', 'lembrete ' || i, 1 from n"));
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        main.ChecaLembretes();
+        QCOMPARE(main.ultimaChecagem().size(), 500);
+        QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 500);
+        main.ChecaLembretes();
+        QCOMPARE(main.ultimaChecagem().size(), 1);
+        QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 501);
+    }
+
+    void cascade_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<QPoint>("expected");
+        QTest::newRow("a 1ª fica onde está") << 0 << QPoint(100, 100);
+        QTest::newRow("a 2ª") << 1 << QPoint(120, 120);
+        QTest::newRow("a 25ª") << 24 << QPoint(580, 580);
+        QTest::newRow("a 26ª volta ao topo") << 25 << QPoint(600, 0);
+        QTest::newRow("a 36ª volta à esquerda") << 35 << QPoint(0, 200);
+    }
+    void cascade()
+    {
+        QFETCH(int, index);
+        QFETCH(QPoint, expected);
+        QCOMPARE(CascadePosition(QPoint(100, 100), index, QSize(800, 600)), expected);
+    }
+
+    void cascadeOfOneCheck()
+    {
+        for (int i = 0; i < 3; ++i)
+            m_alias->addReminder(kHoje, QTime(9, i), QStringLiteral("r%1").arg(i));
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        main.ChecaLembretes();
+        const auto windows = main.ultimaChecagem();
+        QCOMPARE(windows.size(), 3);
+        const QPoint first = windows.at(0)->pos();
+        QCOMPARE(windows.at(1)->pos(), first + QPoint(20, 20));
+        QCOMPARE(windows.at(2)->pos(), first + QPoint(40, 40));
+    }
+
+    void closedWindowIsDueAgain()
+    {
+        const qlonglong c = m_alias->addReminder(kHoje, QTime(9, 0), QStringLiteral("de novo"));
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        main.ChecaLembretes();
+        QCOMPARE(main.ultimaChecagem().size(), 1);
+        main.ultimaChecagem().at(0)->close();
+        QCOMPARE(m_alias->reminder(c)->exibindo.toInt(), 0);
+        main.ChecaLembretes();
+        QCOMPARE(main.ultimaChecagem().size(), 1);
+    }
+
+    void staleMarksClearedAtStart()
+    {
+        m_alias->addReminder(kHoje, QTime(9, 0), QStringLiteral("preso"), 1, true);
+        ClearStaleMarks();
+        QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 0);
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        main.ChecaLembretes();
+        QCOMPARE(main.ultimaChecagem().size(), 1);
+    }
+
+    void engineFailureEndsTheCheckWithTheErrorBox()
+    {
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        m_alias->exec(QStringLiteral("drop table lembretes"));
+        m_clock->set(at(QTime(10, 30, 0, 300)));
+        MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
+        // The tick re-arms the timer before the check, so the next comes a minute later.
+        QTimer::singleShot(0, &main, [&main] { main.TimerCheckTimer(); });
+        QTRY_VERIFY(!MessageBox::shown().isEmpty());
+        MessageBox::setAnswerHook({});
+        QVERIFY(MessageBox::shown().last().text.contains(QStringLiteral("lembretes"), Qt::CaseInsensitive));
+        QCOMPARE(main.TimerCheck->interval(), 60000);
+        QVERIFY(main.TimerCheck->isActive());
+        QVERIFY(!main.QueryCheca->isOpen());
+    }
+
+private:
+    std::unique_ptr<TestAlias> m_alias;
+    std::unique_ptr<TDataModule1> m_dados;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<ClockOverride> m_clockGuard;
+};
+
+AVISORA_TEST_MAIN(TestDueCheck)
+#include "tst_due_check.moc"

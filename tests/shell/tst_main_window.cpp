@@ -1,0 +1,238 @@
+// The main window: start arguments, going to the tray and back, the exit question,
+// the tray menu, and reminder windows while a modal window waits.
+#include "alerting/avisora_exibe.h"
+#include "editing/avisora_busca.h"
+#include "editing/avisora_edita.h"
+#include "editing/avisora_inclui.h"
+#include "platform/grad_btn.h"
+#include "platform/memo.h"
+#include "platform/message_box.h"
+#include "settings/avisora_config.h"
+#include "shell/avisora_creditos.h"
+#include "shell/avisora_main.h"
+#include "store/avisora_dados.h"
+#include "tests/support/test_alias.h"
+#include "tests/support/test_main.h"
+
+#include <QAction>
+#include <QProcess>
+#include <QTimer>
+
+using namespace avisora;
+using avisora::test::TestAlias;
+
+namespace {
+const QDate kHoje(2026, 12, 15);
+
+QList<TformExibeLembretes *> reminderWindows()
+{
+    QList<TformExibeLembretes *> list;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TformExibeLembretes *>(w); r && r->isVisible())
+            list << r;
+    return list;
+}
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_alias = std::make_unique<TestAlias>();
+        m_clock = std::make_unique<FakeClock>(QDateTime(kHoje, QTime(10, 29, 50)));
+        m_clockGuard = std::make_unique<ClockOverride>(*m_clock);
+        m_dados = std::make_unique<TDataModule1>();
+        m_main = std::make_unique<TformAvisora2Main>(QStringList{QStringLiteral("avisora")});
+        m_config = new TformConfig();
+        m_edit = new TformEditLembretes();
+        m_inclui = new TformIncluiLembretes();
+        m_busca = new TformProcuraLembretes();
+        m_creditos = new TformCreditos();
+        m_edit->setSearchWindow(m_busca);
+        m_main->setWindows(m_config, m_edit, m_inclui, m_busca, m_creditos);
+        Application::instance()->restore();
+        m_main->show();
+        MessageBox::clearShown();
+    }
+    void cleanup()
+    {
+        for (auto *r : reminderWindows())
+            delete r;
+        delete m_creditos;
+        delete m_busca;
+        delete m_inclui;
+        delete m_edit;
+        delete m_config;
+        m_main.reset();
+        m_dados.reset();
+        m_clockGuard.reset();
+        m_alias.reset();
+    }
+
+    void minimizeArgument_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("minimised");
+        QTest::newRow("minimize") << QStringList{"avisora", "minimize"} << true;
+        QTest::newRow("Minimize com maiúscula") << QStringList{"avisora", "Minimize"} << false;
+        QTest::newRow("/minimize") << QStringList{"avisora", "/minimize"} << false;
+        QTest::newRow("minimize como segundo argumento") << QStringList{"avisora", "x", "minimize"} << false;
+        QTest::newRow("minimizea") << QStringList{"avisora", "minimizea"} << false;
+        QTest::newRow("sem argumentos") << QStringList{"avisora"} << false;
+    }
+    void minimizeArgument()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, minimised);
+        TformAvisora2Main main(arguments);
+        QCOMPARE(bool(main.windowState() & Qt::WindowMinimized), minimised);
+        m_main->setWindowState(Qt::WindowNoState);
+        Application::instance()->setMainForm(m_main.get());
+    }
+
+    void closingGoesToTheTrayAndTheCheckGoesOn_data()
+    {
+        QTest::addColumn<bool>("withVoltar");
+        QTest::newRow("caixa de fechar") << false;
+        QTest::newRow("Voltar") << true;
+    }
+    void closingGoesToTheTrayAndTheCheckGoesOn()
+    {
+        QFETCH(bool, withVoltar);
+        if (withVoltar)
+            QTest::mouseClick(m_main->GradBtn6, Qt::LeftButton);
+        else
+            m_main->close();
+        QVERIFY(!m_main->isVisible());
+        QVERIFY(Application::instance()->isMinimized());
+        QVERIFY(!m_main->isEnded());
+        QVERIFY(m_main->TimerCheck->isActive());
+        m_main->menuOpcoes->trigger();
+        QVERIFY(m_main->isVisible());
+        QVERIFY(!Application::instance()->isMinimized());
+    }
+
+    void exitQuestion()
+    {
+        MessageBox::setNextAnswer(false);
+        QTest::mouseClick(m_main->GradBtn7, Qt::LeftButton);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().at(0).text,
+                 QStringLiteral("Fechar o avisora irá paralizar a checagem de lembretes. Deseja realmente fechar o "
+                                "Avisora 2.0?"));
+        QCOMPARE(MessageBox::shown().at(0).caption, QStringLiteral("Avisora 2.0"));
+        QVERIFY(m_main->isVisible());
+        QVERIFY(!m_main->PodeFechar);
+
+        MessageBox::setNextAnswer(true);
+        QTest::mouseClick(m_main->GradBtn7, Qt::LeftButton);
+        QVERIFY(m_main->PodeFechar);
+        QVERIFY(m_main->isEnded());
+        QVERIFY(!m_main->TimerCheck->isActive());
+    }
+
+    void sessionEndClosesWithoutAsking()
+    {
+        m_main->sessionEnding();
+        m_main->close();
+        QVERIFY(MessageBox::shown().isEmpty());
+        QVERIFY(m_main->isEnded());
+    }
+
+    void trayMenuBringsAnOpenWindowForward()
+    {
+        int shown = 0;
+        QTimer::singleShot(0, this, [&] {
+            QVERIFY(m_inclui->isVisible());
+            ++shown;
+            // A second "Incluir Lembrete" while it is open only brings it forward.
+            m_main->menuIncluir->trigger();
+            ++shown;
+            QVERIFY(m_inclui->isVisible());
+            m_inclui->close();
+        });
+        m_main->menuIncluir->trigger();
+        QCOMPARE(shown, 2);
+        QVERIFY(!m_inclui->isVisible());
+    }
+
+    void minimisingClosesReminderWindowsAndClearsTheirMarks()
+    {
+        m_alias->addReminder(kHoje, QTime(9, 0), QStringLiteral("a"));
+        m_alias->addReminder(kHoje, QTime(9, 1), QStringLiteral("b"));
+        m_main->ChecaLembretes();
+        QCOMPARE(reminderWindows().size(), 2);
+        QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 2);
+        reminderWindows().at(0)->systemMinimize();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(reminderWindows().size(), 0);
+        QVERIFY(!m_main->isVisible());
+        QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 0);
+        // Still due: they open again at the next check.
+        m_main->ChecaLembretes();
+        QCOMPARE(reminderWindows().size(), 2);
+    }
+
+    void checkWhileAModalWindowWaits()
+    {
+        const qlonglong c = m_alias->addReminder(kHoje, QTime(9, 0), QStringLiteral("durante o modal"));
+        bool checked = false;
+        QTimer::singleShot(0, this, [&] {
+            QVERIFY(m_inclui->isVisible());
+            m_main->ChecaLembretes();
+            const auto windows = reminderWindows();
+            QCOMPARE(windows.size(), 1);
+            auto *r = windows.at(0);
+            // The reminder window takes input although the modal window waits.
+            QVERIFY(!QApplication::activeModalWidget() || r->isEnabled());
+            QTest::keyClicks(r->memoLembrete, QStringLiteral(" lido"));
+            QTest::mouseClick(r->GradBtn2, Qt::LeftButton);
+            checked = true;
+            m_inclui->close();
+        });
+        m_main->Button1Click();
+        QVERIFY(checked);
+        QCOMPARE(m_alias->reminder(c)->lembrete, QStringLiteral("durante o modal lido"));
+    }
+
+    void secondStartIsRefused()
+    {
+        const QString program = QStringLiteral(AVISORA_PROGRAM);
+        QProcess first;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_alias->folder());
+        first.setProcessEnvironment(env);
+        first.start(program, {QStringLiteral("minimize")});
+        QVERIFY(first.waitForStarted());
+        QTest::qWait(1500);
+        QCOMPARE(first.state(), QProcess::Running);
+
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(program, {});
+        QVERIFY(second.waitForFinished(10000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(first.state(), QProcess::Running);
+        first.kill();
+        first.waitForFinished();
+    }
+
+private:
+    std::unique_ptr<TestAlias> m_alias;
+    std::unique_ptr<FakeClock> m_clock;
+    std::unique_ptr<ClockOverride> m_clockGuard;
+    std::unique_ptr<TDataModule1> m_dados;
+    std::unique_ptr<TformAvisora2Main> m_main;
+    TformConfig *m_config = nullptr;
+    TformEditLembretes *m_edit = nullptr;
+    TformIncluiLembretes *m_inclui = nullptr;
+    TformProcuraLembretes *m_busca = nullptr;
+    TformCreditos *m_creditos = nullptr;
+};
+
+AVISORA_TEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
