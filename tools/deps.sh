@@ -8,7 +8,7 @@ packages=(
   fonts-liberation
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils pulseaudio pulseaudio-utils clang imagemagick)
+  packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3)
 fi
 missing=()
 for p in "${packages[@]}"; do
