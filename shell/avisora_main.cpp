@@ -98,12 +98,12 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
     setClientSize(kClientWidth, kClientHeight);
     setInterceptMinimize(true);
 
-    GradBtn **slots[] = {&GradBtn4, &GradBtn1, &GradBtn5, &GradBtn2, &GradBtn6, &GradBtn3, &GradBtn7};
+    GradBtn **targets[] = {&GradBtn4, &GradBtn1, &GradBtn5, &GradBtn2, &GradBtn6, &GradBtn3, &GradBtn7};
     for (size_t i = 0; i < std::size(kButtons); ++i) {
         auto *button = new GradBtn(QString::fromUtf8(kButtons[i].caption), this);
         button->setObjectName(QLatin1String(kButtons[i].name));
         button->setGeometry(kButtons[i].left, kButtons[i].top, kButtonWidth, kButtonHeight);
-        *slots[i] = button;
+        *targets[i] = button;
     }
     connect(GradBtn4, &QPushButton::clicked, this, &TformAvisora2Main::Button3Click);
     connect(GradBtn1, &QPushButton::clicked, this, &TformAvisora2Main::Button1Click);
