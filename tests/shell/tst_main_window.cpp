@@ -45,7 +45,10 @@ private slots:
         m_clockGuard = std::make_unique<ClockOverride>(*m_clock);
         m_dados = std::make_unique<TDataModule1>();
         m_main = std::make_unique<TformAvisora2Main>(QStringList{QStringLiteral("avisora")});
+        // No sons/ folder beside the test program: the settings window says so.
+        MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
         m_config = new TformConfig();
+        MessageBox::setAnswerHook({});
         m_edit = new TformEditLembretes();
         m_inclui = new TformIncluiLembretes();
         m_busca = new TformProcuraLembretes();
