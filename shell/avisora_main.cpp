@@ -154,8 +154,12 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
     trayIcon->setActive(true);
     PodeFechar = false;
     TimerCheck->start();
-    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("minimize"))
+    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("minimize")) {
+        // Only the state is set here; the entry then sends the program to the tray.
+        setInterceptMinimize(false);
         setWindowState(windowState() | Qt::WindowMinimized);
+        setInterceptMinimize(true);
+    }
 
     if (auto *app = Application::instance()) {
         app->setMainForm(this);

@@ -32,6 +32,15 @@ QList<TformExibeLembretes *> reminderWindows()
             list << r;
     return list;
 }
+
+// In the tray: hidden where a tray host takes the program, else minimised on the
+// taskbar (offscreen has no tray host).
+bool inTray(const QWidget *main)
+{
+    if (Application::instance()->trayAvailable())
+        return !main->isVisible();
+    return main->isMinimized();
+}
 } // namespace
 
 class TestMainWindow : public QObject {
@@ -108,12 +117,13 @@ private slots:
             QTest::mouseClick(m_main->GradBtn6, Qt::LeftButton);
         else
             m_main->close();
-        QVERIFY(!m_main->isVisible());
+        QVERIFY(inTray(m_main.get()));
         QVERIFY(Application::instance()->isMinimized());
         QVERIFY(!m_main->isEnded());
         QVERIFY(m_main->TimerCheck->isActive());
         m_main->menuOpcoes->trigger();
         QVERIFY(m_main->isVisible());
+        QVERIFY(!m_main->isMinimized());
         QVERIFY(!Application::instance()->isMinimized());
     }
 
@@ -171,7 +181,7 @@ private slots:
         reminderWindows().at(0)->systemMinimize();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(reminderWindows().size(), 0);
-        QVERIFY(!m_main->isVisible());
+        QVERIFY(inTray(m_main.get()));
         QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 0);
         // Still due: they open again at the next check.
         m_main->ChecaLembretes();
