@@ -10,14 +10,13 @@ sleep 2
 no_window "Avisora 99" || fail "avisora minimize mostrou a janela principal"
 tray=$(xdotool search --classname trayer 2>/dev/null | head -1)
 [ -n "$tray" ] || fail "o trayer não está rodando"
+# The icon is the program's small viewable window embedded in the tray host.
 icon=""
 for _ in $(seq 50); do
-  icon=$(xwininfo -children -id "$tray" 2>/dev/null | awk '/^ +0x/ {print $1}' | head -1)
-  [ -n "$icon" ] && break
-  # trayer nests its icons one level down
-  for c in $(xwininfo -children -id "$tray" 2>/dev/null | awk '/^ +0x/ {print $1}'); do
-    icon=$(xwininfo -children -id "$c" 2>/dev/null | awk '/^ +0x/ {print $1}' | head -1)
-    [ -n "$icon" ] && break
+  for c in $(xdotool search --classname avisora 2>/dev/null); do
+    info=$(xwininfo -id "$c" 2>/dev/null)
+    grep -q IsViewable <<<"$info" || continue
+    [ "$(awk '/Width:/ {print $2}' <<<"$info")" -le 64 ] && { icon=$c; break; }
   done
   [ -n "$icon" ] && break
   sleep 0.1

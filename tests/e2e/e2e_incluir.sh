@@ -6,7 +6,7 @@ install_alias
 "$AVISORA_BIN/avisora" &
 E2E_PIDS+=($!)
 w=$(wait_window "Avisora 99" 15) || fail "a janela principal não abriu"
-eval "$(xdotool getwindowgeometry --shell "$w")"
+win_xy "$w"
 # "Incluir Lembrete" sits at 36,61 (144 x 25) in the client area.
 xdotool mousemove $((X + 36 + 72)) $((Y + 61 + 12)) click 1
 n=$(wait_window "Novo Lembrete" 10) || fail "Novo Lembrete não abriu"

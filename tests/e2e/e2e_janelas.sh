@@ -10,7 +10,7 @@ E2E_PIDS+=($!)
 main=$(wait_window "Avisora 99" 15) || fail "a janela principal não abriu"
 sleep 0.5
 shot_window "$main" "Avisora-99"
-eval "$(xdotool getwindowgeometry --shell "$main")"
+win_xy "$main"
 MX=$X; MY=$Y
 
 press() { # press LEFT TOP: a 144 x 25 button of the main window
@@ -31,7 +31,7 @@ open_and_shoot() { # open_and_shoot LEFT TOP TITLE FILE
   [ -n "$w" ] || fail "a janela \"$3\" não abriu"
   sleep 0.6
   shot_window "$w" "$4"
-  key "$w" alt+F4
+  close_window "$w"
   for _ in $(seq 50); do xdotool getwindowname "$w" >/dev/null 2>&1 && xwininfo -id "$w" 2>/dev/null | grep -q IsViewable || break; sleep 0.1; done
 }
 open_and_shoot 189 29 "Lembretes cadastrados" "Lembretes-cadastrados"

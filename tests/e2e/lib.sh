@@ -104,8 +104,22 @@ sql() { sqlite3 -cmd ".timeout 5000" "$AVISORA_DB" "$@"; }
 
 install_alias() { "$AVISORA_BIN/avisora_instala" >/dev/null || fail "avisora_instala falhou"; }
 
+# win_xy ID: sets X and Y to the absolute upper-left corner of the window's client area.
+win_xy() {
+  local info
+  info=$(xwininfo -id "$1")
+  X=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+  Y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+}
+
 key() { # key WINDOW KEYS...
   local w=$1; shift
   xdotool windowactivate --sync "$w" >/dev/null 2>&1 || xdotool windowfocus --sync "$w" >/dev/null 2>&1
   xdotool key --window "$w" --clearmodifiers "$@"
+}
+
+# close_window ID: the window manager's close (Alt+F4 through the real keyboard).
+close_window() {
+  xdotool windowactivate --sync "$1" >/dev/null 2>&1
+  xdotool key --clearmodifiers alt+F4
 }
