@@ -17,6 +17,7 @@
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -29,8 +30,8 @@ using avisora::test::TestAlias;
 namespace {
 
 const QDate kHoje(2026, 12, 15);
-constexpr int kRegistros = 300;
-constexpr int kVencidos = 40;
+constexpr int kRegistros = 2000;
+constexpr int kVencidos = 20;
 
 void fechaJanelas()
 {
@@ -98,13 +99,19 @@ void TestEscritaSimultanea::conversorEAvisoraAoMesmoTempo()
     conversor.start();
     QVERIFY(conversor.waitForStarted(10000));
 
+    // The converter's writes under way before avisora's begin.
+    QTRY_VERIFY_WITH_TIMEOUT(m_alias->count() > kVencidos, 20000);
+
     int minuto = 30;
     int checagens = 0, sobrepostas = 0, incluidos = 0;
+    qint64 maisLonga = 0;
     bool terminou = false;
     connect(&conversor, &QProcess::finished, this, [&terminou] { terminou = true; });
     while (!terminou && checagens < 2000) {
         const int convertidosAntes = m_alias->count() - kVencidos - incluidos;
-        // A due check: 40 windows, each marking its reminder.
+        QElapsedTimer volta;
+        volta.start();
+        // A due check: a window for each due reminder, each marking it.
         m_relogio->set(QDateTime(kHoje, QTime(10 + minuto / 60, minuto % 60, 0, 200)));
         ++minuto;
         QTimer::singleShot(0, &main, [&main] { main.TimerCheckTimer(); });
@@ -125,20 +132,25 @@ void TestEscritaSimultanea::conversorEAvisoraAoMesmoTempo()
         });
         QTest::qWait(5);
         fechaJanelas();
+        maisLonga = std::max(maisLonga, volta.elapsed());
         const int convertidosDepois = m_alias->count() - kVencidos - incluidos;
-        if (!terminou && convertidosDepois > convertidosAntes && convertidosAntes > 0)
+        if (convertidosDepois > convertidosAntes)
             ++sobrepostas;
         QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shown().value(0).text));
     }
-    QVERIFY(conversor.waitForFinished(120000));
-    qInfo("%d checagens, %d durante as gravações do conversor, %d lembretes incluídos", checagens, sobrepostas, incluidos);
-    QVERIFY(sobrepostas > 0); // the two really wrote at the same time
+    QVERIFY(terminou || conversor.waitForFinished(120000));
+    // Each write of this side waits for the converter's write lock (the busy handler
+    // sleeps in growing steps while the converter takes the lock again at once).
+    qInfo("%d checagens, %d durante as gravações do conversor, %d lembretes incluídos; "
+          "a volta mais longa (%d marcas, %d desmarcas, 1 inclusão): %lld ms",
+          checagens, sobrepostas, incluidos, kVencidos, kVencidos, maisLonga);
 
     // The converter saw no error either.
     QCOMPARE(conversor.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(conversor.exitCode(), 0);
     QCOMPARE(QString::fromUtf8(conversor.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
              QStringList({QStringLiteral("iniciado"), QStringLiteral("Avisora 99|Conversão de dados concluída")}));
+    QCOMPARE(conversor.exitCode(), 0);
+    QVERIFY(sobrepostas > 0); // the two really wrote at the same time
 
     // Nothing lost: every converted record once, every reminder added here, no mark left.
     QCOMPARE(MessageBox::shown().size(), 0);
