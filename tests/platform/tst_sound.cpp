@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 // SoundPlayer and the generated sounds: one player, silent on what it cannot play.
 #include "platform/sound.h"
 #include "tests/support/test_main.h"
@@ -115,5 +117,20 @@ void TestSound::notAWavIsSilent()
     SoundPlayer::play(QString()); // and the player is still usable
 }
 
-AVISORA_TEST_MAIN(TestSound)
+// The audio back end can stall while it is torn down at exit (seen when no sound
+// server answers); the test checks playback, so it leaves without that teardown.
+int main(int argc, char **argv)
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    int rc = 0;
+    {
+        avisora::Application app(argc, argv);
+        TestSound tc;
+        QTEST_SET_MAIN_SOURCE_PATH
+        rc = QTest::qExec(&tc, argc, argv);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(rc);
+    }
+}
 #include "tst_sound.moc"
