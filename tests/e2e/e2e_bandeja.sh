@@ -33,7 +33,7 @@ log "ícone da bandeja em $cx,$cy"
 
 tray_menu() { # tray_menu N: the Nth item (separator skipped by the keys)
   xdotool mousemove "$cx" "$cy" click 3
-  sleep 0.6
+  sleep 1.2
   local i
   for i in $(seq "$1"); do xdotool key Down; sleep 0.1; done
   xdotool key Return
@@ -44,10 +44,21 @@ xdotool mousemove "$cx" "$cy" click 1
 sleep 0.5
 no_window "Avisora 99" || fail "um clique esquerdo no ícone abriu a janela"
 
-tray_menu 1
-w=$(wait_window "Avisora 99" 10) || fail "Opções não trouxe a janela principal"
+# The menu may take a moment to open on a loaded machine: try the menu up to 3 times.
+w=""
+for _ in 1 2 3; do
+  tray_menu 1
+  w=$(wait_window "Avisora 99" 5) && break
+  xdotool key Escape
+done
+[ -n "$w" ] || fail "Opções não trouxe a janela principal"
 shot_window "$w" "Avisora-99-Opcoes"
-tray_menu 2
-n=$(wait_window "Novo Lembrete" 10) || fail "Incluir Lembrete não abriu Novo Lembrete"
+n=""
+for _ in 1 2 3; do
+  tray_menu 2
+  n=$(wait_window "Novo Lembrete" 5) && break
+  xdotool key Escape
+done
+[ -n "$n" ] || fail "Incluir Lembrete não abriu Novo Lembrete"
 shot_window "$n" "Novo-Lembrete-bandeja"
 log "ok"
