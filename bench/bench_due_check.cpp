@@ -3,6 +3,8 @@
 //
 //   bench_due_check [count ...]   (default 1000 100000 1000000)
 //   bench_due_check --janelas     500 due reminders: time per window, peak memory
+//                                 (AVISORA_BENCH_VOLTAS=n: n more checks of 500 after the
+//                                 first, default 2, to watch what stays after closing)
 //
 // The whole check is TformAvisora2Main::ChecaLembretes with its reminder windows
 // offscreen (each one marks its reminder as shown: one synced commit a window), then
@@ -19,6 +21,7 @@
 #include "store/engine.h"
 
 #include <QTemporaryDir>
+#include <malloc.h>
 #include <QTimer>
 
 using namespace avisora;
@@ -144,17 +147,21 @@ void medeJanelas()
     const double depois = statusKiB("VmRSS");
     fechaJanelas(main);
     std::vector<double> porJanela{primeira.inteira / kJanelas};
-    for (int i = 0; i < 2; ++i) {
+    const int voltas = qEnvironmentVariableIsSet("AVISORA_BENCH_VOLTAS") ? qEnvironmentVariableIntValue("AVISORA_BENCH_VOLTAS") : 2;
+    for (int i = 0; i < voltas; ++i) {
         porJanela.push_back(umaChecagem(main, kJanelas).inteira / kJanelas);
         fechaJanelas(main);
     }
     const double fechadas = statusKiB("VmRSS");
-    figura("janelas500.por_janela", mediana(porJanela), "ms", QStringLiteral("mediana de 3 checagens de 500 janelas, pintadas"));
+    malloc_trim(0); // what the allocator keeps for later, given back
+    const double devolvidas = statusKiB("VmRSS");
+    figura("janelas500.por_janela", mediana(porJanela), "ms", QStringLiteral("mediana de %1 checagens de 500 janelas, pintadas").arg(voltas + 1));
     figura("janelas500.checagem", primeira.inteira, "ms", QStringLiteral("a primeira checagem inteira"));
     figura("janelas500.pico_VmHWM", picoKiB / 1024.0, "MiB", pico ? QStringLiteral("o processo inteiro, pico da checagem") : QStringLiteral("pico do processo desde o início"));
     figura("janelas500.acrescimo_VmRSS", (depois - antes) / 1024.0, "MiB", QStringLiteral("residente com as 500 abertas menos antes"));
     figura("janelas500.por_janela_memoria", (depois - antes) / kJanelas, "KiB", QStringLiteral("acréscimo residente por janela"));
     figura("janelas500.depois_de_fechar_VmRSS", (fechadas - antes) / 1024.0, "MiB", QStringLiteral("residente depois de fechar tudo, menos antes"));
+    figura("janelas500.depois_de_malloc_trim_VmRSS", (devolvidas - antes) / 1024.0, "MiB", QStringLiteral("o mesmo depois de malloc_trim(0), após %1 checagens de 500").arg(voltas + 1));
 }
 
 } // namespace

@@ -101,6 +101,27 @@ mediana=$(printf '%s\n' "${tempos[@]}" | sort -n | awk '{a[NR]=$1} END {print a[
 figura "residente.ate_o_icone" "$(div "$mediana" 1000)" ms "mediana de $STARTS partidas; meta <= 265 ms"
 figura "residente.ate_o_icone.primeira" "$(div "${tempos[0]}" 1000)" ms "a primeira partida (fria)"
 
+# Voluntary context switches of each thread (tid name count) and CPU ticks.
+amostra() {
+  for t in /proc/$pid/task/*; do
+    printf '%s %s %s\n' "${t##*/}" "$(tr ' ' '_' < "$t/comm")" "$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status")"
+  done
+}
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# despertares A B: the switches from sample A to sample B, in total and by thread.
+despertares() {
+  total=0
+  linhas=""
+  while read -r tid nome n; do
+    antes=$(awk -v t="$tid" '$1 == t {print $3}' <<<"$1")
+    d=$(( n - ${antes:-0} ))
+    total=$((total + d))
+    [ "$d" -gt 0 ] && linhas+="$nome:$d "
+  done <<<"$2"
+}
+# Right after the icon of the last start: the first minute's sample.
+a0=$(amostra)
+
 # The process and its children, recursively.
 arvore() { local p=$1; echo "$p"; for c in $(pgrep -P "$p"); do arvore "$c"; done; }
 campo_smaps() { # campo_smaps FIELD PID...: the sum, in KiB
@@ -117,32 +138,28 @@ kill -0 "$pid" 2>/dev/null || falha "avisora terminou antes dos 20 s"
 procs=$(arvore "$pid")
 rss=$(campo_smaps Rss $procs)
 pss=$(campo_smaps Pss $procs)
+sujo=$(campo_smaps Private_Dirty $procs)
 figura "residente.memoria_Rss_20s" "$(div "$rss" 1024)" MiB "smaps_rollup, processo e filhos; meta <= 30 MiB"
 figura "residente.memoria_Pss_20s" "$(div "$pss" 1024)" MiB "a parte própria, bibliotecas partilhadas divididas"
+figura "residente.memoria_Private_Dirty_20s" "$(div "$sujo" 1024)" MiB "só deste processo: heap, pilhas, dados"
+# Where the resident memory lies: the largest mappings by Rss.
+maiores=$(awk '/^[0-9a-f]+-[0-9a-f]+ / {nome = ($6 == "" ? "[anônimo]" : $6)} $1 == "Rss:" {rss[nome] += $2}
+  END {for (n in rss) printf "%d %s\n", rss[n], n}' "/proc/$pid/smaps" | sort -rn | head -8 |
+  awk '{sub(".*/", "", $2); printf "%s%s %.1f", sep, $2, $1 / 1024; sep = ", "}')
+echo "# maiores mapeamentos (MiB de Rss): $maiores"
 figura "residente.threads" "$(ls /proc/$pid/task | wc -l)" "" "$(for t in /proc/$pid/task/*; do cat "$t/comm"; done | sort | uniq -c | awk '{printf "%s%s×%s", sep, $2, $1; sep=", "}')"
 
 [ "$OCIOSO" = 1 ] || exit 0
 
-# Voluntary context switches of each thread (tid name count) and CPU ticks.
-amostra() {
-  for t in /proc/$pid/task/*; do
-    printf '%s %s %s\n' "${t##*/}" "$(tr ' ' '_' < "$t/comm")" "$(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status")"
-  done
-}
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 while [ $(( ($(agora_ns) - t0) / 1000000 )) -lt 61000 ]; do sleep 0.5; done
 a=$(amostra); ca=$(cpu_ticks)
+despertares "$a0" "$a"
+figura "residente.despertares_1o_minuto" "$total" "" "do ícone aos 61 s: o timer de 500 ms até a mudança do minuto, a 1ª checagem"
+echo "# threads que acordaram no 1º minuto: ${linhas:-nenhuma}"
 sleep 60
 b=$(amostra); cb=$(cpu_ticks)
 hz=$(getconf CLK_TCK)
-total=0
-linhas=""
-while read -r tid nome n; do
-  antes=$(awk -v t="$tid" '$1 == t {print $3}' <<<"$a")
-  d=$(( n - ${antes:-0} ))
-  total=$((total + d))
-  [ "$d" -gt 0 ] && linhas+="$nome:$d "
-done <<<"$b"
+despertares "$a" "$b"
 figura "residente.despertares_por_minuto" "$total" "" "trocas de contexto voluntárias, todas as threads, do 2º minuto; meta <= 4"
 figura "residente.cpu_por_minuto" "$(div $(( (cb - ca) * 1000 )) "$hz")" ms "utime+stime no mesmo minuto"
-echo "# threads que acordaram: ${linhas:-nenhuma}"
+echo "# threads que acordaram no 2º minuto: ${linhas:-nenhuma}"
