@@ -384,6 +384,8 @@ void TformConversor::ConverteDados()
         m_lembretes = TDataModule1::newLembretesCursor();
         m_dataLembretes->setDataSet(m_lembretes.get());
         m_lembretes->open();
+        // The hidden memo follows the cursor; it need not reload four times a record.
+        const ControlsDisabled semControles(*m_lembretes);
         for (converter::LegacyRecord registro; leitor.next(registro);) {
             m_lembretes->insert();
             // Each field keeps its own part of the date-time.

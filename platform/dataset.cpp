@@ -13,11 +13,26 @@ void DataSource::setDataSet(DataSet *dataSet)
         disconnect(m_dataSet, nullptr, this, nullptr);
     m_dataSet = dataSet;
     if (dataSet) {
-        connect(dataSet, &DataSet::activeChanged, this, &DataSource::activeChanged);
-        connect(dataSet, &DataSet::scrolled, this, &DataSource::scrolled);
-        connect(dataSet, &DataSet::recordChanged, this, &DataSource::recordChanged);
-        connect(dataSet, &DataSet::stateChanged, this, &DataSource::stateChanged);
+        // Held back while the dataset's controls are disabled.
+        connect(dataSet, &DataSet::activeChanged, this, [this](bool active) {
+            if (!m_dataSet->controlsDisabled())
+                emit activeChanged(active);
+        });
+        connect(dataSet, &DataSet::scrolled, this, [this] {
+            if (!m_dataSet->controlsDisabled())
+                emit scrolled();
+        });
+        connect(dataSet, &DataSet::recordChanged, this, [this] {
+            if (!m_dataSet->controlsDisabled())
+                emit recordChanged();
+        });
+        connect(dataSet, &DataSet::stateChanged, this, [this](DataSetState state) {
+            if (!m_dataSet->controlsDisabled())
+                emit stateChanged(state);
+        });
         connect(dataSet, &DataSet::updateRecordRequested, this, &DataSource::updateRecordRequested);
+        // Back from a run nobody watched: every control shows the dataset anew.
+        connect(dataSet, &DataSet::controlsEnabled, this, &DataSource::dataSetChanged);
     }
     emit dataSetChanged();
 }

@@ -86,6 +86,18 @@ public:
     void setAsBoolean(const QString &name, bool v) { setValue(name, QVariant(v)); }
     void setAsString(const QString &name, const QString &v) { setValue(name, QVariant(v)); }
 
+    // While disabled (the calls nest), the data sources keep the row's moves and
+    // changes from their controls; the last enableControls() has every control show
+    // the dataset afresh. For long runs of inserts that nobody watches row by row.
+    // A post still asks the controls for their pending text.
+    void disableControls() { ++m_controlsDisabled; }
+    void enableControls()
+    {
+        if (m_controlsDisabled > 0 && --m_controlsDisabled == 0)
+            emit controlsEnabled();
+    }
+    bool controlsDisabled() const { return m_controlsDisabled > 0; }
+
 signals:
     void activeChanged(bool active);   // opened or closed
     void scrolled();                   // another row became current (also at open)
@@ -93,6 +105,26 @@ signals:
     void stateChanged(avisora::DataSetState state);
     // Raised by post() before it writes: modified controls put their text into the row.
     void updateRecordRequested();
+    void controlsEnabled();
+
+private:
+    int m_controlsDisabled = 0;
+};
+
+// Controls disabled for one scope (a dataset deleted meanwhile is left alone).
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(DataSet &dataSet) : m_dataSet(&dataSet) { dataSet.disableControls(); }
+    ~ControlsDisabled()
+    {
+        if (m_dataSet)
+            m_dataSet->enableControls();
+    }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    QPointer<DataSet> m_dataSet;
 };
 
 // The hub between one dataset and the controls bound to it.

@@ -46,6 +46,7 @@ private slots:
     void memoExitWritesIntoRow();
     void memoCancelShowsStoredText();
     void memoReadOnlyLink();
+    void memoQuietWhileControlsDisabled();
     void memoLinesForPost_data();
     void memoLinesForPost();
     void memoUnknownField();
@@ -245,6 +246,38 @@ void TestDbControls::memoReadOnlyLink()
     QVERIFY(!memo.isModified());
     query.last();
     QCOMPARE(memo.storedText(), QString("primeiro\r\nsegunda linha\r\n"));
+}
+
+void TestDbControls::memoQuietWhileControlsDisabled()
+{
+    Lembretes l;
+    DBMemo memo;
+    memo.setDataSource(&l.source);
+    memo.setDataField(kLembrete);
+    l.table.open();
+    QSignalSpy changed(&memo, &DBMemo::changed);
+    {
+        const ControlsDisabled outer(l.table);
+        l.table.disableControls(); // nested
+        l.table.last();
+        l.table.insert();
+        l.table.setAsDateTime("Data", EncodeDate(2024, 3, 4));
+        l.table.setAsDateTime("Hora", EncodeTime(7, 0));
+        l.table.setAsString(kLembrete, "novo");
+        l.table.post();
+        l.table.enableControls();
+        QVERIFY(l.table.controlsDisabled());
+        QCOMPARE(memo.toPlainText(), QString("igual"));
+        QCOMPARE(changed.count(), 0);
+    }
+    // Back on: the memo shows the current row, the one just posted.
+    QVERIFY(!l.table.controlsDisabled());
+    QCOMPARE(memo.toPlainText(), QString("novo"));
+    QCOMPARE(changed.count(), 1);
+    l.table.first();
+    QCOMPARE(memo.toPlainText(), QString("novo")); // newest first
+    l.table.next();
+    QCOMPARE(memo.toPlainText(), QString("igual"));
 }
 
 void TestDbControls::memoLinesForPost_data()
