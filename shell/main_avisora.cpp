@@ -4,6 +4,7 @@
 #include "editing/avisora_edita.h"
 #include "editing/avisora_inclui.h"
 #include "platform/application.h"
+#include "platform/exit_deadline.h"
 #include "platform/single_instance.h"
 #include "settings/avisora_config.h"
 #include "shell/avisora_creditos.h"
@@ -50,5 +51,7 @@ int main(int argc, char **argv)
     delete formConfig;
     delete formAvisora2Main;
     delete DataModule;
-    return rc == 0 ? 0 : rc;
+    // Everything is stored; what is left is Qt's own teardown.
+    armExitDeadline(rc, std::chrono::seconds(5));
+    return rc;
 }

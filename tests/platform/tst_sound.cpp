@@ -1,6 +1,5 @@
-#include <cstdio>
-#include <cstdlib>
 // SoundPlayer and the generated sounds: one player, silent on what it cannot play.
+#include "platform/exit_deadline.h"
 #include "platform/sound.h"
 #include "tests/support/test_main.h"
 
@@ -118,19 +117,15 @@ void TestSound::notAWavIsSilent()
 }
 
 // The audio back end can stall while it is torn down at exit (seen when no sound
-// server answers); the test checks playback, so it leaves without that teardown.
+// server answers): the test, like avisora, leaves within the exit deadline.
 int main(int argc, char **argv)
 {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
-    int rc = 0;
-    {
-        avisora::Application app(argc, argv);
-        TestSound tc;
-        QTEST_SET_MAIN_SOURCE_PATH
-        rc = QTest::qExec(&tc, argc, argv);
-        std::fflush(stdout);
-        std::fflush(stderr);
-        std::_Exit(rc);
-    }
+    avisora::Application app(argc, argv);
+    TestSound tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    const int rc = QTest::qExec(&tc, argc, argv);
+    avisora::armExitDeadline(rc, std::chrono::seconds(5));
+    return rc;
 }
 #include "tst_sound.moc"
