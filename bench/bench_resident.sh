@@ -12,6 +12,10 @@
 #
 #   bench/bench_resident.sh [--ocioso]      (AVISORA_BIN: folder of the programs,
 #                                            by default build/bin beside this folder)
+#
+# AVISORA_BENCH_PROGRAMA names another program of that folder to measure the same way,
+# with its figures named after it: bench_bandeja_minima, the smallest Qt program with a
+# tray icon, is the floor that any Qt Widgets program stands on here.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -20,14 +24,19 @@ OCIOSO=${AVISORA_BENCH_OCIOSO:-0}
 [ "${1:-}" = "--ocioso" ] && OCIOSO=1
 STARTS=${AVISORA_BENCH_STARTS:-5}
 
-figura() { printf '%-46s %12.3f %-6s %s\n' "$1" "$2" "$3" "${4:-}"; }
+figura() {
+  local nome=$1
+  [ "$PROGRAMA" = avisora ] || nome=${nome/residente./$PROGRAMA.}
+  printf '%-46s %12.3f %-6s %s\n' "$nome" "$2" "$3" "${4:-}"
+}
 div() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.3f", a / b}'; }
 falha() { echo "bench_resident: $*" >&2; exit 1; }
 
 for tool in Xvfb openbox trayer xwininfo xdpyinfo; do
   command -v "$tool" >/dev/null || { echo "bench_resident: $tool ausente; pulado" >&2; exit 0; }
 done
-[ -x "$BIN/avisora" ] || falha "não há $BIN/avisora"
+PROGRAMA=${AVISORA_BENCH_PROGRAMA:-avisora}
+[ -x "$BIN/$PROGRAMA" ] || falha "não há $BIN/$PROGRAMA"
 
 TMP=$(mktemp -d /tmp/avisora-bench-res.XXXXXX)
 export AVISORA_DB="$TMP/avisora.db" AVISORA_REGISTRY="$TMP/registry.json"
@@ -74,7 +83,9 @@ done
 janelas_da_bandeja() { xwininfo -tree -id "$panel" 2>/dev/null | grep -c '^ *0x'; }
 base=$(janelas_da_bandeja)
 
-"$BIN/avisora_instala" >/dev/null || falha "avisora_instala falhou"
+if [ "$PROGRAMA" = avisora ]; then
+  "$BIN/avisora_instala" >/dev/null || falha "avisora_instala falhou"
+fi
 agora_ns() { date +%s%N; }
 
 tempos=()
@@ -82,7 +93,7 @@ pid=""
 t0=0
 for i in $(seq "$STARTS"); do
   t0=$(agora_ns)
-  "$BIN/avisora" &
+  "$BIN/$PROGRAMA" &
   pid=$!
   PIDS+=($pid)
   ok=0
@@ -134,7 +145,7 @@ campo_smaps() { # campo_smaps FIELD PID...: the sum, in KiB
 }
 
 while [ $(( ($(agora_ns) - t0) / 1000000 )) -lt 20000 ]; do sleep 0.2; done
-kill -0 "$pid" 2>/dev/null || falha "avisora terminou antes dos 20 s"
+kill -0 "$pid" 2>/dev/null || falha "$PROGRAMA terminou antes dos 20 s"
 procs=$(arvore "$pid")
 rss=$(campo_smaps Rss $procs)
 pss=$(campo_smaps Pss $procs)

@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 cmake -S . -B "$BUILD" >/dev/null
-targets=(bench_due_check bench_paging bench_converter avisora avisora_instala)
+targets=(bench_due_check bench_paging bench_converter bench_bandeja_minima avisora avisora_instala)
 grep -q 'bench_engine' bench/CMakeLists.txt && targets+=(bench_engine)
 cmake --build "$BUILD" -j2 --target "${targets[@]}" >/dev/null
 export QT_QPA_PLATFORM=offscreen TZ=${TZ:-America/Sao_Paulo} LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -26,6 +26,8 @@ echo "# $(date -u +%Y-%m-%dT%H:%MZ) $(uname -m), $(nproc) núcleos, $(git rev-pa
 "$bin/bench_paging"
 "$bin/bench_converter"
 AVISORA_BIN="$bin" bench/bench_resident.sh "$@"
+echo "# the same for the smallest Qt program with a tray icon: the floor under avisora's figures"
+AVISORA_BIN="$bin" AVISORA_BENCH_PROGRAMA=bench_bandeja_minima bench/bench_resident.sh
 if [ -x "$bin/bench_engine" ]; then
   echo "# bench_engine: the engine's own figures (due query against the C API, cursor steps), in µs"
   "$bin/bench_engine" | sed 's/^/# /'

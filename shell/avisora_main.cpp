@@ -179,9 +179,24 @@ void TformAvisora2Main::setWindows(TformConfig *config, TformEditLembretes *edit
     m_creditos = creditos;
 }
 
+namespace {
+
+// The wait from a check to the next tick: 60 s when the check came right after the change
+// of the minute. A tick that lands well into its minute (the machine slept with the timer
+// running, or the clock was set) would keep every later check that late, so the next
+// tick goes just after the next change of the minute instead, and from there on 60 s.
+int waitAfterCheck(const QTime &now)
+{
+    const int intoMinute = now.second() * 1000 + now.msec();
+    return intoMinute < 1000 ? 60000 : 60000 - intoMinute + 50;
+}
+
+} // namespace
+
 void TformAvisora2Main::TimerCheckTimer()
 {
-    const auto minute = static_cast<quint16>(Clock::current().now().time().minute());
+    const QTime now = Clock::current().now().time();
+    const auto minute = static_cast<quint16>(now.minute());
     if (minute == UltimoMinuto) {
         if (TimerCheck->interval() != 500)
             TimerCheck->setInterval(500);
@@ -189,7 +204,7 @@ void TformAvisora2Main::TimerCheckTimer()
     }
     UltimoMinuto = minute;
     TimerCheck->stop();
-    TimerCheck->setInterval(60000);
+    TimerCheck->setInterval(waitAfterCheck(now));
     TimerCheck->start();
     ChecaLembretes();
 }

@@ -99,6 +99,32 @@ private slots:
         QCOMPARE(main.TimerCheck->interval(), 500);
     }
 
+    void lateTickRealignsToTheMinute_data()
+    {
+        QTest::addColumn<QTime>("tick");
+        QTest::addColumn<int>("wait");
+        QTest::newRow("right after the change") << QTime(10, 30, 0, 300) << 60000;
+        QTest::newRow("40 s into the minute (after a sleep)") << QTime(10, 30, 40) << 20050;
+        QTest::newRow("the last moment of the minute") << QTime(10, 30, 59, 990) << 60;
+    }
+    void lateTickRealignsToTheMinute()
+    {
+        QFETCH(QTime, tick);
+        QFETCH(int, wait);
+        m_clock->set(at(QTime(10, 29, 0, 300)));
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        m_clock->set(at(tick));
+        main.TimerCheckTimer();
+        QCOMPARE(main.UltimoMinuto, quint16(30));
+        QCOMPARE(main.TimerCheck->interval(), wait);
+        // The tick that follows lands just after 10:31:00 and is on time again.
+        m_clock->set(at(tick.addMSecs(wait)));
+        QCOMPARE(m_clock->now().time().minute(), 31);
+        main.TimerCheckTimer();
+        QCOMPARE(main.UltimoMinuto, quint16(31));
+        QCOMPARE(main.TimerCheck->interval(), 60000);
+    }
+
     void dueSelection()
     {
         const qlonglong dezEMeia = m_alias->addReminder(kHoje, QTime(10, 30), QStringLiteral("10:30"));
