@@ -7,6 +7,7 @@
 #include "editing/avisora_inclui.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
+#include "platform/free_memory.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
@@ -233,6 +234,12 @@ void TformAvisora2Main::ChecaLembretes()
         // of the program waiting for the user does not block them; the main window
         // owns them and destroys those still open when it goes.
         auto *window = new TformExibeLembretes(this);
+        ++m_openReminderWindows;
+        connect(window, &QObject::destroyed, this, [this] {
+            // The last one gone: what the windows held goes back to the system.
+            if (--m_openReminderWindows == 0)
+                releaseFreedMemory();
+        });
         window->DataLembrete = QueryCheca->asDateTime(QStringLiteral("Data"));
         window->HoraLembrete = QueryCheca->asDateTime(QStringLiteral("Hora"));
         window->RepeticaoLembrete = static_cast<int>(QueryCheca->asInteger(QStringLiteral("Repeticao")));

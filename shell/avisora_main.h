@@ -100,6 +100,7 @@ private:
     QPointer<TformProcuraLembretes> m_busca;
     QPointer<TformCreditos> m_creditos;
     QList<QPointer<TformExibeLembretes>> m_lastCheck;
+    int m_openReminderWindows = 0; // created by the checks and not yet destroyed
     bool m_ended = false;
 };
 
