@@ -15,7 +15,8 @@
 #
 # AVISORA_BENCH_PROGRAMA names another program of that folder to measure the same way,
 # with its figures named after it: bench_bandeja_minima, the smallest Qt program with a
-# tray icon, is the floor that any Qt Widgets program stands on here.
+# tray icon, is the floor that any Qt Widgets program stands on here. AVISORA_BENCH_ARGS
+# are its arguments ("minimize": started as the session's autostart entry starts it).
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -93,7 +94,7 @@ pid=""
 t0=0
 for i in $(seq "$STARTS"); do
   t0=$(agora_ns)
-  "$BIN/$PROGRAMA" &
+  "$BIN/$PROGRAMA" ${AVISORA_BENCH_ARGS:-} &
   pid=$!
   PIDS+=($pid)
   ok=0

@@ -26,6 +26,8 @@ echo "# $(date -u +%Y-%m-%dT%H:%MZ) $(uname -m), $(nproc) núcleos, $(git rev-pa
 "$bin/bench_paging"
 "$bin/bench_converter"
 AVISORA_BIN="$bin" bench/bench_resident.sh "$@"
+echo "# avisora started as the autostart entry starts it, into the tray"
+AVISORA_BIN="$bin" AVISORA_BENCH_ARGS=minimize bench/bench_resident.sh | sed 's/^residente\./residente.minimize./'
 echo "# the same for the smallest Qt program with a tray icon: the floor under avisora's figures"
 AVISORA_BIN="$bin" AVISORA_BENCH_PROGRAMA=bench_bandeja_minima bench/bench_resident.sh
 if [ -x "$bin/bench_engine" ]; then
