@@ -3,12 +3,12 @@
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev libqt6sql6-sqlite qt6-multimedia-dev libqt6svg6-dev qt6-translations-l10n
+  qt6-base-dev libqt6sql6-sqlite qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n
   libsqlite3-dev sqlite3
   fonts-liberation
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3)
+  packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 desktop-file-utils)
 fi
 missing=()
 for p in "${packages[@]}"; do
