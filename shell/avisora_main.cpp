@@ -168,7 +168,13 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
     }
 }
 
-TformAvisora2Main::~TformAvisora2Main() = default;
+TformAvisora2Main::~TformAvisora2Main()
+{
+    // The reminder windows still open are destroyed by the widget base, after this
+    // object is gone: they no longer report to it.
+    for (QObject *child : children())
+        disconnect(child, &QObject::destroyed, this, nullptr);
+}
 
 void TformAvisora2Main::setWindows(TformConfig *config, TformEditLembretes *edit, TformIncluiLembretes *inclui,
                                    TformProcuraLembretes *busca, TformCreditos *creditos)
