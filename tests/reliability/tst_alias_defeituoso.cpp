@@ -11,6 +11,7 @@
 #include "shell/avisora_main.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
+#include "tests/support/resident_fixture.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -18,30 +19,13 @@
 #include <QTimer>
 
 using namespace avisora;
-using avisora::test::TestAlias;
+using namespace avisora::test;
 
 namespace {
 
 const QDate kHoje(2026, 12, 15);
 
 enum class Defeito { ArquivoAusente, NaoEhBanco, ArquivoVazio, TabelaAusente, ColunaAusente };
-
-int janelasAbertas()
-{
-    int n = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *r = qobject_cast<TformExibeLembretes *>(w); r && r->isVisible())
-            ++n;
-    return n;
-}
-
-void fechaJanelas()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *r = qobject_cast<TformExibeLembretes *>(w); r && r->isVisible())
-            r->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 void removeBanco(const QString &path)
 {
@@ -60,21 +44,14 @@ private slots:
     void init()
     {
         Application::instance()->setTitle(QStringLiteral("Avisora 99"));
-        m_alias = std::make_unique<TestAlias>();
-        m_dados = std::make_unique<TDataModule1>();
-        m_relogio = std::make_unique<FakeClock>(QDateTime(kHoje, QTime(10, 29, 50)));
-        m_guarda = std::make_unique<ClockOverride>(*m_relogio);
-        SomLembrete.clear();
-        MessageBox::clearShown();
+        m_f = std::make_unique<ResidentFixture>();
         MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
     }
     void cleanup()
     {
         MessageBox::setAnswerHook({});
-        fechaJanelas();
-        m_guarda.reset();
-        m_dados.reset();
-        m_alias.reset();
+        closeReminderWindows();
+        m_f.reset();
     }
 
     void cadaChecagemRelataEOProgramaContinua_data();
@@ -85,15 +62,12 @@ private:
     // delivers it: what the check throws reaches the application's error box.
     void tique(TformAvisora2Main &main, int minuto)
     {
-        m_relogio->set(QDateTime(kHoje, QTime(10, minuto, 0, 200)));
+        m_f->clock.set(QDateTime(kHoje, QTime(10, minuto, 0, 200)));
         QTimer::singleShot(0, &main, [&main] { main.TimerCheckTimer(); });
         QTest::qWait(20);
     }
 
-    std::unique_ptr<TestAlias> m_alias;
-    std::unique_ptr<TDataModule1> m_dados;
-    std::unique_ptr<FakeClock> m_relogio;
-    std::unique_ptr<ClockOverride> m_guarda;
+    std::unique_ptr<ResidentFixture> m_f;
 };
 
 void TestAliasDefeituoso::cadaChecagemRelataEOProgramaContinua_data()
@@ -112,9 +86,9 @@ void TestAliasDefeituoso::cadaChecagemRelataEOProgramaContinua()
     QFETCH(Defeito, defeito);
     QFETCH(QStringList, diz);
 
-    m_alias->addReminder(kHoje.addDays(-1), QTime(23, 0), QStringLiteral("vencido ontem"));
-    m_alias->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    const QString banco = m_alias->databasePath();
+    m_f->alias.addReminder(kHoje.addDays(-1), QTime(23, 0), QStringLiteral("vencido ontem"));
+    m_f->alias.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    const QString banco = m_f->alias.databasePath();
     const QString copia = banco + QStringLiteral(".bom");
     QVERIFY(QFile::copy(banco, copia));
 
@@ -136,10 +110,10 @@ void TestAliasDefeituoso::cadaChecagemRelataEOProgramaContinua()
         break;
     }
     case Defeito::TabelaAusente:
-        m_alias->exec(QStringLiteral("DROP TABLE lembretes"));
+        m_f->alias.exec(QStringLiteral("DROP TABLE lembretes"));
         break;
     case Defeito::ColunaAusente:
-        m_alias->exec(QStringLiteral("ALTER TABLE lembretes DROP COLUMN Exibindo"));
+        m_f->alias.exec(QStringLiteral("ALTER TABLE lembretes DROP COLUMN Exibindo"));
         break;
     }
     Database::reset();
@@ -155,7 +129,7 @@ void TestAliasDefeituoso::cadaChecagemRelataEOProgramaContinua()
         QVERIFY(!caixa.question);
         for (const QString &palavra : diz)
             QVERIFY2(caixa.text.contains(palavra, Qt::CaseInsensitive), qPrintable(caixa.text));
-        QCOMPARE(janelasAbertas(), 0);
+        QCOMPARE(visibleReminderWindowCount(), 0);
         // Re-armed before the check began: the next one comes a minute later.
         QCOMPARE(main.UltimoMinuto, quint16(minuto));
         QCOMPARE(main.TimerCheck->interval(), 60000);
@@ -171,7 +145,7 @@ void TestAliasDefeituoso::cadaChecagemRelataEOProgramaContinua()
     tique(main, 32);
     QCOMPARE(MessageBox::shown().size(), 0);
     QCOMPARE(main.ultimaChecagem().size(), 1);
-    QCOMPARE(janelasAbertas(), 1);
+    QCOMPARE(visibleReminderWindowCount(), 1);
 }
 
 AVISORA_TEST_MAIN(TestAliasDefeituoso)

@@ -14,6 +14,7 @@
 #include "store/avisora_dados.h"
 #include "store/engine.h"
 #include "tests/reliability/dados_1x.h"
+#include "tests/support/resident_fixture.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -25,21 +26,13 @@
 #include <QTimer>
 
 using namespace avisora;
-using avisora::test::TestAlias;
+using namespace avisora::test;
 
 namespace {
 
 const QDate kHoje(2026, 12, 15);
 constexpr int kRegistros = 2000;
 constexpr int kVencidos = 20;
-
-void fechaJanelas()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *r = qobject_cast<TformExibeLembretes *>(w); r && r->isVisible())
-            r->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 } // namespace
 
@@ -50,41 +43,31 @@ private slots:
     void init()
     {
         Application::instance()->setTitle(QStringLiteral("Avisora 99"));
-        m_alias = std::make_unique<TestAlias>();
-        m_dados = std::make_unique<TDataModule1>();
-        m_relogio = std::make_unique<FakeClock>(QDateTime(kHoje, QTime(10, 29, 50)));
-        m_guarda = std::make_unique<ClockOverride>(*m_relogio);
-        SomLembrete.clear();
-        MessageBox::clearShown();
+        m_f = std::make_unique<ResidentFixture>();
         MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
     }
     void cleanup()
     {
-        fechaJanelas();
+        closeReminderWindows();
         MessageBox::setAnswerHook({});
-        m_guarda.reset();
-        m_dados.reset();
-        m_alias.reset();
+        m_f.reset();
     }
 
     void conversorEAvisoraAoMesmoTempo();
 
 private:
-    std::unique_ptr<TestAlias> m_alias;
-    std::unique_ptr<TDataModule1> m_dados;
-    std::unique_ptr<FakeClock> m_relogio;
-    std::unique_ptr<ClockOverride> m_guarda;
+    std::unique_ptr<ResidentFixture> m_f;
 };
 
 void TestEscritaSimultanea::conversorEAvisoraAoMesmoTempo()
 {
     for (int i = 0; i < kVencidos; ++i)
-        m_alias->addReminder(kHoje.addDays(-1), QTime(8, 0).addSecs(60 * i), QStringLiteral("vencido %1").arg(i));
-    const QString programas = m_alias->folder() + QStringLiteral("/Program Files");
+        m_f->alias.addReminder(kHoje.addDays(-1), QTime(8, 0).addSecs(60 * i), QStringLiteral("vencido %1").arg(i));
+    const QString programas = m_f->alias.folder() + QStringLiteral("/Program Files");
     avisora::test::escreveDados1x(programas + QStringLiteral("/Zimbrel/Lembrete/Dados"), kRegistros);
     {
         QJsonObject chave{{QStringLiteral("ProgramFilesDir"), programas}};
-        QFile f(m_alias->registryPath());
+        QFile f(m_f->alias.registryPath());
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(QJsonDocument(QJsonObject{
             {QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion"), chave}}).toJson());
@@ -92,7 +75,7 @@ void TestEscritaSimultanea::conversorEAvisoraAoMesmoTempo()
 
     TformAvisora2Main main({QStringLiteral("avisora")});
     main.TimerCheck->stop();
-    Table *tabela = m_dados->tableLembretes;
+    Table *tabela = m_f->dados.tableLembretes;
 
     QProcess conversor;
     conversor.setProgram(QStringLiteral(AVISORA_CONVERTE_AUTOMATICO));
@@ -100,7 +83,7 @@ void TestEscritaSimultanea::conversorEAvisoraAoMesmoTempo()
     QVERIFY(conversor.waitForStarted(10000));
 
     // The converter's writes under way before avisora's begin.
-    QTRY_VERIFY_WITH_TIMEOUT(m_alias->count() > kVencidos, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_f->alias.count() > kVencidos, 20000);
 
     int minuto = 30;
     int checagens = 0, sobrepostas = 0, incluidos = 0;
@@ -108,11 +91,11 @@ void TestEscritaSimultanea::conversorEAvisoraAoMesmoTempo()
     bool terminou = false;
     connect(&conversor, &QProcess::finished, this, [&terminou] { terminou = true; });
     while (!terminou && checagens < 2000) {
-        const int convertidosAntes = m_alias->count() - kVencidos - incluidos;
+        const int convertidosAntes = m_f->alias.count() - kVencidos - incluidos;
         QElapsedTimer volta;
         volta.start();
         // A due check: a window for each due reminder, each marking it.
-        m_relogio->set(QDateTime(kHoje, QTime(10 + minuto / 60, minuto % 60, 0, 200)));
+        m_f->clock.set(QDateTime(kHoje, QTime(10 + minuto / 60, minuto % 60, 0, 200)));
         ++minuto;
         QTimer::singleShot(0, &main, [&main] { main.TimerCheckTimer(); });
         QTest::qWait(5);
@@ -131,9 +114,9 @@ void TestEscritaSimultanea::conversorEAvisoraAoMesmoTempo()
             ++incluidos;
         });
         QTest::qWait(5);
-        fechaJanelas();
+        closeReminderWindows();
         maisLonga = std::max(maisLonga, volta.elapsed());
-        const int convertidosDepois = m_alias->count() - kVencidos - incluidos;
+        const int convertidosDepois = m_f->alias.count() - kVencidos - incluidos;
         if (convertidosDepois > convertidosAntes)
             ++sobrepostas;
         QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(MessageBox::shown().value(0).text));
@@ -154,18 +137,18 @@ void TestEscritaSimultanea::conversorEAvisoraAoMesmoTempo()
 
     // Nothing lost: every converted record once, every reminder added here, no mark left.
     QCOMPARE(MessageBox::shown().size(), 0);
-    QCOMPARE(m_alias->count(), kVencidos + kRegistros + incluidos);
+    QCOMPARE(m_f->alias.count(), kVencidos + kRegistros + incluidos);
     for (int n = 0; n < kRegistros; ++n) {
         const QDateTime dh = avisora::test::dataHora1x(n);
-        QCOMPARE(m_alias->scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Lembrete = ? AND Data = ? AND Hora = ?"),
+        QCOMPARE(m_f->alias.scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Lembrete = ? AND Data = ? AND Hora = ?"),
                                  {avisora::test::texto1x(n), dh.date().toString(Qt::ISODate),
                                   dh.time().toString(QStringLiteral("hh:mm:ss.zzz"))}).toInt(),
                  1);
     }
-    QCOMPARE(m_alias->scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Lembrete LIKE 'incluído durante%'")).toInt(),
+    QCOMPARE(m_f->alias.scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Lembrete LIKE 'incluído durante%'")).toInt(),
              incluidos);
-    QCOMPARE(m_alias->scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Exibindo")).toInt(), 0);
-    QCOMPARE(m_alias->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    QCOMPARE(m_f->alias.scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Exibindo")).toInt(), 0);
+    QCOMPARE(m_f->alias.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }
 
 AVISORA_TEST_MAIN(TestEscritaSimultanea)

@@ -9,6 +9,7 @@
 #include "settings/avisora_configdados.h"
 #include "shell/avisora_main.h"
 #include "store/avisora_dados.h"
+#include "tests/support/resident_fixture.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -16,42 +17,26 @@
 #include <QTimer>
 
 using namespace avisora;
-using avisora::test::TestAlias;
+using namespace avisora::test;
 
 namespace {
 
 const QDate kHoje(2026, 12, 15);
 
-QList<TformExibeLembretes *> janelas()
-{
-    QList<TformExibeLembretes *> lista;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *r = qobject_cast<TformExibeLembretes *>(w); r && r->isVisible())
-            lista << r;
-    return lista;
-}
-
 // Codigo -> how many windows show it.
 QMap<int, int> naTela()
 {
     QMap<int, int> m;
-    for (TformExibeLembretes *r : janelas())
+    for (TformExibeLembretes *r : visibleReminderWindows())
         ++m[r->CodigoLembrete];
     return m;
 }
 
 void fecha(int codigo)
 {
-    for (TformExibeLembretes *r : janelas())
+    for (TformExibeLembretes *r : visibleReminderWindows())
         if (r->CodigoLembrete == codigo)
             r->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-void fechaTodas()
-{
-    for (TformExibeLembretes *r : janelas())
-        r->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -63,21 +48,14 @@ class TestRelogio : public QObject {
 private slots:
     void init()
     {
-        m_alias = std::make_unique<TestAlias>();
-        m_dados = std::make_unique<TDataModule1>();
-        m_relogio = std::make_unique<FakeClock>(QDateTime(kHoje, QTime(10, 29, 50)));
-        m_guarda = std::make_unique<ClockOverride>(*m_relogio);
-        SomLembrete.clear();
-        MessageBox::clearShown();
+        m_f = std::make_unique<ResidentFixture>();
         MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
     }
     void cleanup()
     {
-        fechaTodas();
+        closeReminderWindows();
         MessageBox::setAnswerHook({});
-        m_guarda.reset();
-        m_dados.reset();
-        m_alias.reset();
+        m_f.reset();
     }
 
     void saltosParaTrasEParaFrente();
@@ -88,7 +66,7 @@ private:
     // would make until the next change of minute is seen (the timer is driven by hand).
     void tique(const QDateTime &quando)
     {
-        m_relogio->set(quando);
+        m_f->clock.set(quando);
         m_main->TimerCheckTimer();
         QCoreApplication::processEvents();
         // Never two windows of one reminder, after any tick.
@@ -102,20 +80,17 @@ private:
         return QDateTime(kHoje.addDays(dias), QTime(h, m, s, 200));
     }
 
-    std::unique_ptr<TestAlias> m_alias;
-    std::unique_ptr<TDataModule1> m_dados;
-    std::unique_ptr<FakeClock> m_relogio;
-    std::unique_ptr<ClockOverride> m_guarda;
+    std::unique_ptr<ResidentFixture> m_f;
     TformAvisora2Main *m_main = nullptr;
 };
 
 void TestRelogio::saltosParaTrasEParaFrente()
 {
-    const int r1030 = int(m_alias->addReminder(kHoje, QTime(10, 30), QStringLiteral("10:30")));
-    const int r1045 = int(m_alias->addReminder(kHoje, QTime(10, 45), QStringLiteral("10:45")));
-    const int r1100 = int(m_alias->addReminder(kHoje, QTime(11, 0), QStringLiteral("11:00")));
-    const int r1200 = int(m_alias->addReminder(kHoje, QTime(12, 0), QStringLiteral("12:00")));
-    const int amanha = int(m_alias->addReminder(kHoje.addDays(1), QTime(9, 0), QStringLiteral("amanhã 9:00")));
+    const int r1030 = int(m_f->alias.addReminder(kHoje, QTime(10, 30), QStringLiteral("10:30")));
+    const int r1045 = int(m_f->alias.addReminder(kHoje, QTime(10, 45), QStringLiteral("10:45")));
+    const int r1100 = int(m_f->alias.addReminder(kHoje, QTime(11, 0), QStringLiteral("11:00")));
+    const int r1200 = int(m_f->alias.addReminder(kHoje, QTime(12, 0), QStringLiteral("12:00")));
+    const int amanha = int(m_f->alias.addReminder(kHoje.addDays(1), QTime(9, 0), QStringLiteral("amanhã 9:00")));
     TformAvisora2Main main({QStringLiteral("avisora")});
     m_main = &main;
     main.TimerCheck->stop(); // ticks come from the test
@@ -147,7 +122,7 @@ void TestRelogio::saltosParaTrasEParaFrente()
     QCOMPARE(naTela().keys(), QList<int>({r1030, r1045, r1100, r1200}));
 
     // Closed while the clock is back at 11:06: 10:30 and 10:45 are due again by it.
-    fechaTodas();
+    closeReminderWindows();
     tique(em(11, 7));
     QCOMPARE(naTela().keys(), QList<int>({r1030, r1045, r1100}));
 
@@ -162,13 +137,13 @@ void TestRelogio::saltosParaTrasEParaFrente()
     QCOMPARE(naTela().size(), 5);
 
     // Every window closed and the clock right again: all five due, all five open.
-    fechaTodas();
+    closeReminderWindows();
     tique(em(9, 31, 0, 1));
     QCOMPARE(naTela().keys(), QList<int>({r1030, r1045, r1100, r1200, amanha}));
     QCOMPARE(MessageBox::shown().size(), 0);
-    QCOMPARE(m_alias->scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Exibindo")).toInt(), 5);
-    fechaTodas();
-    QCOMPARE(m_alias->scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Exibindo")).toInt(), 0);
+    QCOMPARE(m_f->alias.scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Exibindo")).toInt(), 5);
+    closeReminderWindows();
+    QCOMPARE(m_f->alias.scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Exibindo")).toInt(), 0);
     m_main = nullptr;
 }
 
@@ -177,7 +152,7 @@ void TestRelogio::saltoDeUmaHoraExataEsperaAMudancaDoMinuto()
     // Only the minute of the hour is compared: a jump of exactly one hour looks like
     // an early tick, and the reminder of the hour in between opens a minute later,
     // at the next change of minute; it is delayed, not lost.
-    const int r1300 = int(m_alias->addReminder(kHoje, QTime(13, 0), QStringLiteral("13:00")));
+    const int r1300 = int(m_f->alias.addReminder(kHoje, QTime(13, 0), QStringLiteral("13:00")));
     TformAvisora2Main main({QStringLiteral("avisora")});
     m_main = &main;
     main.TimerCheck->stop();

@@ -7,6 +7,7 @@
 #include "shell/avisora_main.h"
 #include "shell/startup.h"
 #include "store/avisora_dados.h"
+#include "tests/support/resident_fixture.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -14,30 +15,13 @@
 #include <QTimer>
 
 using namespace avisora;
-using avisora::test::TestAlias;
+using namespace avisora::test;
 
 namespace {
 const QDate kHoje(2026, 12, 15);
 
 QDateTime at(const QTime &t, const QDate &d = kHoje) { return QDateTime(d, t); }
 
-// Closes every reminder window still open, so the next test starts clean.
-void closeReminderWindows()
-{
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *r = qobject_cast<TformExibeLembretes *>(w); r && r->isVisible())
-            r->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-int openReminderWindows()
-{
-    int n = 0;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *r = qobject_cast<TformExibeLembretes *>(w); r && r->isVisible())
-            ++n;
-    return n;
-}
 } // namespace
 
 class TestDueCheck : public QObject {
@@ -46,19 +30,12 @@ class TestDueCheck : public QObject {
 private slots:
     void init()
     {
-        m_alias = std::make_unique<TestAlias>();
-        m_dados = std::make_unique<TDataModule1>();
-        m_clock = std::make_unique<FakeClock>(at(QTime(10, 29, 50)));
-        m_clockGuard = std::make_unique<ClockOverride>(*m_clock);
-        SomLembrete.clear();
-        MessageBox::clearShown();
+        m_f = std::make_unique<ResidentFixture>();
     }
     void cleanup()
     {
         closeReminderWindows();
-        m_clockGuard.reset();
-        m_dados.reset();
-        m_alias.reset();
+        m_f.reset();
     }
 
     void firstCheckAtTheFirstChangeOfTheMinute_data()
@@ -74,8 +51,8 @@ private slots:
         QFETCH(QTime, start);
         QFETCH(QTime, lastWithoutCheck);
         QFETCH(QTime, firstCheck);
-        m_alias->addReminder(kHoje, QTime(8, 0), QStringLiteral("já vencido"));
-        m_clock->set(at(start));
+        m_f->alias.addReminder(kHoje, QTime(8, 0), QStringLiteral("já vencido"));
+        m_f->clock.set(at(start));
         TformAvisora2Main main({QStringLiteral("avisora")});
         QCOMPARE(main.UltimoMinuto, quint16(start.minute()));
         QVERIFY(main.TimerCheck->isActive());
@@ -83,14 +60,14 @@ private slots:
         QVERIFY(main.TimerCheck->isSingleShot() == false);
         QCOMPARE(main.TimerCheck->timerType(), Qt::PreciseTimer);
 
-        m_clock->set(at(lastWithoutCheck));
+        m_f->clock.set(at(lastWithoutCheck));
         main.TimerCheckTimer();
-        QCOMPARE(openReminderWindows(), 0);
+        QCOMPARE(visibleReminderWindowCount(), 0);
         QCOMPARE(main.TimerCheck->interval(), 500);
 
-        m_clock->set(at(firstCheck));
+        m_f->clock.set(at(firstCheck));
         main.TimerCheckTimer();
-        QCOMPARE(openReminderWindows(), 1);
+        QCOMPARE(visibleReminderWindowCount(), 1);
         QCOMPARE(main.TimerCheck->interval(), 60000);
         QCOMPARE(main.UltimoMinuto, quint16(firstCheck.minute()));
 
@@ -111,15 +88,15 @@ private slots:
     {
         QFETCH(QTime, tick);
         QFETCH(int, wait);
-        m_clock->set(at(QTime(10, 29, 0, 300)));
+        m_f->clock.set(at(QTime(10, 29, 0, 300)));
         TformAvisora2Main main({QStringLiteral("avisora")});
-        m_clock->set(at(tick));
+        m_f->clock.set(at(tick));
         main.TimerCheckTimer();
         QCOMPARE(main.UltimoMinuto, quint16(30));
         QCOMPARE(main.TimerCheck->interval(), wait);
         // The tick that follows lands just after 10:31:00 and is on time again.
-        m_clock->set(at(tick.addMSecs(wait)));
-        QCOMPARE(m_clock->now().time().minute(), 31);
+        m_f->clock.set(at(tick.addMSecs(wait)));
+        QCOMPARE(m_f->clock.now().time().minute(), 31);
         main.TimerCheckTimer();
         QCOMPARE(main.UltimoMinuto, quint16(31));
         QCOMPARE(main.TimerCheck->interval(), 60000);
@@ -127,69 +104,69 @@ private slots:
 
     void dueSelection()
     {
-        const qlonglong dezEMeia = m_alias->addReminder(kHoje, QTime(10, 30), QStringLiteral("10:30"));
-        const qlonglong ontem = m_alias->addReminder(kHoje.addDays(-1), QTime(23, 0), QStringLiteral("ontem"));
-        m_alias->addReminder(kHoje.addDays(-2), QTime(9, 0), QStringLiteral("marcado"), 1, true);
-        m_alias->addReminder(kHoje, QTime(10, 31), QStringLiteral("futuro"));
+        const qlonglong dezEMeia = m_f->alias.addReminder(kHoje, QTime(10, 30), QStringLiteral("10:30"));
+        const qlonglong ontem = m_f->alias.addReminder(kHoje.addDays(-1), QTime(23, 0), QStringLiteral("ontem"));
+        m_f->alias.addReminder(kHoje.addDays(-2), QTime(9, 0), QStringLiteral("marcado"), 1, true);
+        m_f->alias.addReminder(kHoje, QTime(10, 31), QStringLiteral("futuro"));
 
-        m_clock->set(at(QTime(10, 29, 0, 300)));
+        m_f->clock.set(at(QTime(10, 29, 0, 300)));
         TformAvisora2Main main({QStringLiteral("avisora")});
         main.ChecaLembretes();
         QCOMPARE(main.ultimaChecagem().size(), 1); // only yesterday's
         QCOMPARE(main.ultimaChecagem().at(0)->CodigoLembrete, int(ontem));
         QCOMPARE(main.ultimaChecagem().at(0)->memoLembrete->storedText(), QStringLiteral("ontem"));
 
-        m_clock->set(at(QTime(10, 30, 0, 300)));
+        m_f->clock.set(at(QTime(10, 30, 0, 300)));
         main.ChecaLembretes();
         QCOMPARE(main.ultimaChecagem().size(), 1); // 10:30 now; yesterday's is on screen
         QCOMPARE(main.ultimaChecagem().at(0)->CodigoLembrete, int(dezEMeia));
-        QCOMPARE(m_alias->reminder(dezEMeia)->exibindo.toInt(), 1);
-        QCOMPARE(openReminderWindows(), 2);
+        QCOMPARE(m_f->alias.reminder(dezEMeia)->exibindo.toInt(), 1);
+        QCOMPARE(visibleReminderWindowCount(), 2);
     }
 
     void soundOnlyWithDueRowsAndAnExistingFile()
     {
-        const QString som = m_alias->folder() + QStringLiteral("/alarme.wav");
+        const QString som = m_f->alias.folder() + QStringLiteral("/alarme.wav");
         QFile f(som);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("RIFF");
         f.close();
         SomLembrete = som;
-        m_clock->set(at(QTime(10, 30, 0, 300)));
+        m_f->clock.set(at(QTime(10, 30, 0, 300)));
         TformAvisora2Main main({QStringLiteral("avisora")});
 
         const int before = SoundPlayer::startCount();
         main.ChecaLembretes(); // nothing due
-        QCOMPARE(openReminderWindows(), 0);
+        QCOMPARE(visibleReminderWindowCount(), 0);
         QCOMPARE(SoundPlayer::startCount(), before);
         QVERIFY(SoundPlayer::lastPath() != som || before > 0);
 
-        m_alias->addReminder(kHoje, QTime(9, 0), QStringLiteral("a"));
-        m_alias->addReminder(kHoje, QTime(9, 5), QStringLiteral("b"));
+        m_f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("a"));
+        m_f->alias.addReminder(kHoje, QTime(9, 5), QStringLiteral("b"));
         main.ChecaLembretes();
-        QCOMPARE(openReminderWindows(), 2);
+        QCOMPARE(visibleReminderWindowCount(), 2);
         QCOMPARE(SoundPlayer::lastPath(), som);
 
         closeReminderWindows();
-        SomLembrete = m_alias->folder() + QStringLiteral("/nao-existe.wav");
+        SomLembrete = m_f->alias.folder() + QStringLiteral("/nao-existe.wav");
         const QString last = SoundPlayer::lastPath();
         main.ChecaLembretes();
-        QCOMPARE(openReminderWindows(), 2);
+        QCOMPARE(visibleReminderWindowCount(), 2);
         QCOMPARE(SoundPlayer::lastPath(), last); // a missing file: no sound, windows all the same
     }
 
     void atMost500WindowsPerCheck()
     {
-        m_alias->exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 501) "
+        m_f->alias.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 501) "
                                      "insert into lembretes (Data, Hora, Lembrete, Repeticao) "
                                      "select '2026-12-14', '08:00:00.000', 'lembrete ' || i, 1 from n"));
         TformAvisora2Main main({QStringLiteral("avisora")});
         main.ChecaLembretes();
         QCOMPARE(main.ultimaChecagem().size(), 500);
-        QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 500);
+        QCOMPARE(m_f->alias.scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 500);
         main.ChecaLembretes();
         QCOMPARE(main.ultimaChecagem().size(), 1);
-        QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 501);
+        QCOMPARE(m_f->alias.scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 501);
     }
 
     void cascade_data()
@@ -212,7 +189,7 @@ private slots:
     void cascadeOfOneCheck()
     {
         for (int i = 0; i < 3; ++i)
-            m_alias->addReminder(kHoje, QTime(9, i), QStringLiteral("r%1").arg(i));
+            m_f->alias.addReminder(kHoje, QTime(9, i), QStringLiteral("r%1").arg(i));
         TformAvisora2Main main({QStringLiteral("avisora")});
         main.ChecaLembretes();
         const auto windows = main.ultimaChecagem();
@@ -224,21 +201,21 @@ private slots:
 
     void closedWindowIsDueAgain()
     {
-        const qlonglong c = m_alias->addReminder(kHoje, QTime(9, 0), QStringLiteral("de novo"));
+        const qlonglong c = m_f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("de novo"));
         TformAvisora2Main main({QStringLiteral("avisora")});
         main.ChecaLembretes();
         QCOMPARE(main.ultimaChecagem().size(), 1);
         main.ultimaChecagem().at(0)->close();
-        QCOMPARE(m_alias->reminder(c)->exibindo.toInt(), 0);
+        QCOMPARE(m_f->alias.reminder(c)->exibindo.toInt(), 0);
         main.ChecaLembretes();
         QCOMPARE(main.ultimaChecagem().size(), 1);
     }
 
     void staleMarksClearedAtStart()
     {
-        m_alias->addReminder(kHoje, QTime(9, 0), QStringLiteral("preso"), 1, true);
+        m_f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("preso"), 1, true);
         ClearStaleMarks();
-        QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 0);
+        QCOMPARE(m_f->alias.scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 0);
         TformAvisora2Main main({QStringLiteral("avisora")});
         main.ChecaLembretes();
         QCOMPARE(main.ultimaChecagem().size(), 1);
@@ -247,8 +224,8 @@ private slots:
     void engineFailureEndsTheCheckWithTheErrorBox()
     {
         TformAvisora2Main main({QStringLiteral("avisora")});
-        m_alias->exec(QStringLiteral("drop table lembretes"));
-        m_clock->set(at(QTime(10, 30, 0, 300)));
+        m_f->alias.exec(QStringLiteral("drop table lembretes"));
+        m_f->clock.set(at(QTime(10, 30, 0, 300)));
         MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
         // The tick re-arms the timer before the check, so the next comes a minute later.
         QTimer::singleShot(0, &main, [&main] { main.TimerCheckTimer(); });
@@ -261,10 +238,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestAlias> m_alias;
-    std::unique_ptr<TDataModule1> m_dados;
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<ClockOverride> m_clockGuard;
+    std::unique_ptr<ResidentFixture> m_f;
 };
 
 AVISORA_TEST_MAIN(TestDueCheck)

@@ -11,6 +11,7 @@
 #include "shell/avisora_creditos.h"
 #include "shell/avisora_main.h"
 #include "store/avisora_dados.h"
+#include "tests/support/resident_fixture.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -19,19 +20,10 @@
 #include <QTimer>
 
 using namespace avisora;
-using avisora::test::TestAlias;
+using namespace avisora::test;
 
 namespace {
 const QDate kHoje(2026, 12, 15);
-
-QList<TformExibeLembretes *> reminderWindows()
-{
-    QList<TformExibeLembretes *> list;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *r = qobject_cast<TformExibeLembretes *>(w); r && r->isVisible())
-            list << r;
-    return list;
-}
 
 // In the tray: hidden where a tray host takes the program, else minimised on the
 // taskbar (offscreen has no tray host).
@@ -49,10 +41,7 @@ class TestMainWindow : public QObject {
 private slots:
     void init()
     {
-        m_alias = std::make_unique<TestAlias>();
-        m_clock = std::make_unique<FakeClock>(QDateTime(kHoje, QTime(10, 29, 50)));
-        m_clockGuard = std::make_unique<ClockOverride>(*m_clock);
-        m_dados = std::make_unique<TDataModule1>();
+        m_f = std::make_unique<ResidentFixture>();
         m_main = std::make_unique<TformAvisora2Main>(QStringList{QStringLiteral("avisora")});
         // No sons/ folder beside the test program: the settings window says so.
         MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
@@ -70,7 +59,7 @@ private slots:
     }
     void cleanup()
     {
-        for (auto *r : reminderWindows())
+        for (auto *r : visibleReminderWindows())
             delete r;
         delete m_creditos;
         delete m_busca;
@@ -78,9 +67,7 @@ private slots:
         delete m_edit;
         delete m_config;
         m_main.reset();
-        m_dados.reset();
-        m_clockGuard.reset();
-        m_alias.reset();
+        m_f.reset();
     }
 
     void minimizeArgument_data()
@@ -173,29 +160,29 @@ private slots:
 
     void minimisingClosesReminderWindowsAndClearsTheirMarks()
     {
-        m_alias->addReminder(kHoje, QTime(9, 0), QStringLiteral("a"));
-        m_alias->addReminder(kHoje, QTime(9, 1), QStringLiteral("b"));
+        m_f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("a"));
+        m_f->alias.addReminder(kHoje, QTime(9, 1), QStringLiteral("b"));
         m_main->ChecaLembretes();
-        QCOMPARE(reminderWindows().size(), 2);
-        QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 2);
-        reminderWindows().at(0)->systemMinimize();
+        QCOMPARE(visibleReminderWindows().size(), 2);
+        QCOMPARE(m_f->alias.scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 2);
+        visibleReminderWindows().at(0)->systemMinimize();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCOMPARE(reminderWindows().size(), 0);
+        QCOMPARE(visibleReminderWindows().size(), 0);
         QVERIFY(inTray(m_main.get()));
-        QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 0);
+        QCOMPARE(m_f->alias.scalar(QStringLiteral("select count(*) from lembretes where exibindo")).toInt(), 0);
         // Still due: they open again at the next check.
         m_main->ChecaLembretes();
-        QCOMPARE(reminderWindows().size(), 2);
+        QCOMPARE(visibleReminderWindows().size(), 2);
     }
 
     void checkWhileAModalWindowWaits()
     {
-        const qlonglong c = m_alias->addReminder(kHoje, QTime(9, 0), QStringLiteral("durante o modal"));
+        const qlonglong c = m_f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("durante o modal"));
         bool checked = false;
         QTimer::singleShot(0, this, [&] {
             QVERIFY(m_inclui->isVisible());
             m_main->ChecaLembretes();
-            const auto windows = reminderWindows();
+            const auto windows = visibleReminderWindows();
             QCOMPARE(windows.size(), 1);
             auto *r = windows.at(0);
             // The reminder window takes input although the modal window waits.
@@ -208,7 +195,7 @@ private slots:
         });
         m_main->Button1Click();
         QVERIFY(checked);
-        QVERIFY(m_alias->reminder(c)->lembrete.startsWith(QStringLiteral("durante o modal lido")));
+        QVERIFY(m_f->alias.reminder(c)->lembrete.startsWith(QStringLiteral("durante o modal lido")));
     }
 
     void secondStartIsRefused()
@@ -217,7 +204,7 @@ private slots:
         QProcess first;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_alias->folder());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_f->alias.folder());
         first.setProcessEnvironment(env);
         first.start(program, {QStringLiteral("minimize")});
         QVERIFY(first.waitForStarted());
@@ -236,10 +223,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<TestAlias> m_alias;
-    std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<ClockOverride> m_clockGuard;
-    std::unique_ptr<TDataModule1> m_dados;
+    std::unique_ptr<ResidentFixture> m_f;
     std::unique_ptr<TformAvisora2Main> m_main;
     TformConfig *m_config = nullptr;
     TformEditLembretes *m_edit = nullptr;
