@@ -5,6 +5,7 @@
 //
 // Each database is made by the schema code in a temporary folder and filled through
 // the C API in one transaction. Times are medians of many runs, in microseconds.
+#include "bench/bench_util.h"
 #include "store/engine.h"
 #include "store/schema.h"
 
@@ -24,8 +25,6 @@ using namespace avisora;
 
 namespace {
 
-const QDate kToday(2024, 6, 15);
-const QTime kNow(12, 0, 30);
 constexpr int kDue = 100;
 
 const char *kDueSql =
@@ -38,55 +37,6 @@ struct Key {
     qlonglong codigo;
 };
 
-void check(int rc, sqlite3 *db, const char *what)
-{
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-        std::exit(1);
-    }
-}
-
-// 100 due reminders (the fortnight before now), the rest spread over the future.
-void fill(const QString &path, int count)
-{
-    sqlite3 *db = nullptr;
-    check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(db, "INSERT INTO lembretes (Data, Hora, Lembrete, Repeticao, Exibindo) "
-                                 "VALUES (?, ?, ?, ?, 0)", -1, &st, nullptr), db, "prepare");
-    for (int i = 0; i < count; ++i) {
-        QDate d;
-        QTime t(i % 24, (i / 24) % 60);
-        if (i < kDue) {
-            d = kToday.addDays(-(i % 14));
-            if (d == kToday)
-                t = QTime(i % 12, i % 60); // earlier today
-        } else {
-            d = kToday.addDays(1 + (i % 9000));
-        }
-        const QByteArray ds = d.toString(Qt::ISODate).toUtf8();
-        const QByteArray ts = t.toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8();
-        const QByteArray text = QStringLiteral("Lembrete número %1\r\ncom duas linhas").arg(i).toUtf8();
-        sqlite3_bind_text(st, 1, ds.constData(), int(ds.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 2, ts.constData(), int(ts.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 3, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 4, 1 + i % 5);
-        check(sqlite3_step(st), db, "insert");
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    check(sqlite3_exec(db, "ANALYZE", nullptr, nullptr, nullptr), db, "analyze");
-    sqlite3_close(db);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 double timeRuns(int runs, const std::function<void()> &f)
 {
     std::vector<double> us;
@@ -97,7 +47,7 @@ double timeRuns(int runs, const std::function<void()> &f)
         f();
         us.push_back(double(t.nsecsElapsed()) / 1000.0);
     }
-    return median(us);
+    return bench::mediana(us);
 }
 
 // The due check's work: prepare, open, read what each reminder window receives, close.
@@ -107,8 +57,8 @@ int dueThroughEngine()
     q.setSql(QStringList{QStringLiteral("select * from lembretes where"),
                          QStringLiteral("((data =:dnow and hora <= :hnow) or data < :dnow) and (exibindo = false)"),
                          QStringLiteral("order by data,hora")});
-    q.setParam(QStringLiteral("dnow"), Query::ParamType::Date, FromQDate(kToday));
-    q.setParam(QStringLiteral("hnow"), Query::ParamType::Time, FromQTime(kNow));
+    q.setParam(QStringLiteral("dnow"), Query::ParamType::Date, FromQDate(bench::kHoje));
+    q.setParam(QStringLiteral("hnow"), Query::ParamType::Time, FromQTime(bench::kAgora));
     q.prepare();
     q.open();
     int n = 0;
@@ -127,9 +77,9 @@ int dueThroughEngine()
 int dueThroughCApi(sqlite3 *db)
 {
     sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(db, kDueSql, -1, &st, nullptr), db, "prepare due");
-    const QByteArray d = kToday.toString(Qt::ISODate).toUtf8();
-    const QByteArray h = kNow.toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8();
+    bench::confere(sqlite3_prepare_v2(db, kDueSql, -1, &st, nullptr), db, "prepare due");
+    const QByteArray d = bench::kHoje.toString(Qt::ISODate).toUtf8();
+    const QByteArray h = bench::kAgora.toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8();
     sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, ":dnow"), d.constData(), int(d.size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(st, sqlite3_bind_parameter_index(st, ":hnow"), h.constData(), int(h.size()), SQLITE_TRANSIENT);
     int n = 0;
@@ -155,8 +105,7 @@ Figures measure(int count)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("avisora.db"));
-    createAliasDatabase(path, AliasRows{});
-    fill(path, count);
+    bench::criaBanco(path, count, kDue);
     qputenv("AVISORA_DB", path.toLocal8Bit());
     Database::reset();
 
@@ -168,7 +117,7 @@ Figures measure(int count)
     f.engineDue = timeRuns(300, [] { dueThroughEngine(); });
 
     sqlite3 *db = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+    bench::confere(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
     if (dueThroughCApi(db) != kDue) {
         std::fprintf(stderr, "the baseline found %d due reminders\n", dueThroughCApi(db));
         std::exit(1);
@@ -178,7 +127,7 @@ Figures measure(int count)
     // Keys of a sample of rows, read through the C API.
     std::vector<Key> keys;
     sqlite3_stmt *st = nullptr;
-    check(sqlite3_prepare_v2(db, "SELECT Data, Hora, Codigo FROM lembretes WHERE Codigo % ?1 = 0", -1, &st, nullptr), db, "keys");
+    bench::confere(sqlite3_prepare_v2(db, "SELECT Data, Hora, Codigo FROM lembretes WHERE Codigo % ?1 = 0", -1, &st, nullptr), db, "keys");
     sqlite3_bind_int(st, 1, std::max(1, count / 1000));
     while (sqlite3_step(st) == SQLITE_ROW)
         keys.push_back({FromQDate(QDate::fromString(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0))), Qt::ISODate)),
@@ -210,8 +159,8 @@ Figures measure(int count)
             t.prior();
             priors.push_back(double(timer.nsecsElapsed()) / 1000.0);
         }
-        f.next = median(nexts);
-        f.prior = median(priors);
+        f.next = bench::mediana(nexts);
+        f.prior = bench::mediana(priors);
     }
     Database::reset();
     return f;
