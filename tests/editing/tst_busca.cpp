@@ -11,6 +11,7 @@
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -21,7 +22,7 @@
 #include <memory>
 
 using namespace avisora;
-using avisora::test::TestAlias;
+using avisora::test::ProgramFixture;
 
 namespace {
 
@@ -81,20 +82,13 @@ private:
         QCOMPARE(form->HoraEscolhida, 0.25);
     }
 
-    std::unique_ptr<TestAlias> alias;
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<ClockOverride> clockGuard;
+    std::unique_ptr<ProgramFixture> f;
     std::unique_ptr<TformProcuraLembretes> form;
 };
 
 void TstBusca::init()
 {
-    alias = std::make_unique<TestAlias>();
-    dm = std::make_unique<TDataModule1>();
-    clock = std::make_unique<FakeClock>(kAgora);
-    clockGuard = std::make_unique<ClockOverride>(*clock);
-    MessageBox::clearShown();
+    f = std::make_unique<ProgramFixture>(kAgora);
     MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
     form = std::make_unique<TformProcuraLembretes>();
 }
@@ -102,10 +96,7 @@ void TstBusca::init()
 void TstBusca::cleanup()
 {
     form.reset();
-    clockGuard.reset();
-    clock.reset();
-    dm.reset();
-    alias.reset();
+    f.reset();
     MessageBox::setAnswerHook({});
 }
 
@@ -173,7 +164,7 @@ void TstBusca::windowAndControls()
 
 void TstBusca::okBeforeAnySearchCancels()
 {
-    alias->addReminder(kAgora.date(), QTime(15, 0), QStringLiteral("hoje"));
+    f->alias.addReminder(kAgora.date(), QTime(15, 0), QStringLiteral("hoje"));
     presetEscolha();
     const auto result = runModal([&] {
         QVERIFY(gridRows().isEmpty());
@@ -214,12 +205,12 @@ void TstBusca::searches()
     QFETCH(int, pick);
     QFETCH(QString, picked);
 
-    alias->addReminder(QDate(2026, 2, 28), QTime(23, 59), QStringLiteral("fevereiro"));
-    alias->addReminder(QDate(2026, 3, 1), QTime(8, 0), QStringLiteral("cedo"));
-    alias->addReminder(QDate(2026, 3, 1), QTime(18, 0), QStringLiteral("tarde"));
-    alias->addReminder(QDate(2026, 3, 5), QTime(12, 0), QStringLiteral("dia 5"));
-    alias->addReminder(QDate(2026, 3, 10), QTime(7, 30), QStringLiteral("dia 10"));
-    alias->addReminder(QDate(2026, 3, 11), QTime(0, 0), QStringLiteral("dia 11"));
+    f->alias.addReminder(QDate(2026, 2, 28), QTime(23, 59), QStringLiteral("fevereiro"));
+    f->alias.addReminder(QDate(2026, 3, 1), QTime(8, 0), QStringLiteral("cedo"));
+    f->alias.addReminder(QDate(2026, 3, 1), QTime(18, 0), QStringLiteral("tarde"));
+    f->alias.addReminder(QDate(2026, 3, 5), QTime(12, 0), QStringLiteral("dia 5"));
+    f->alias.addReminder(QDate(2026, 3, 10), QTime(7, 30), QStringLiteral("dia 10"));
+    f->alias.addReminder(QDate(2026, 3, 11), QTime(0, 0), QStringLiteral("dia 11"));
     presetEscolha();
 
     const auto result = runModal([&] {
@@ -247,7 +238,7 @@ void TstBusca::searches()
         return;
     }
     QCOMPARE(result, Form::ModalResult::Ok);
-    const auto chosen = alias->reminder(form->CodigoEscolhido);
+    const auto chosen = f->alias.reminder(form->CodigoEscolhido);
     QVERIFY(chosen);
     QCOMPARE(chosen->lembrete, picked);
     QCOMPARE(form->DataEscolhida, FromQDate(chosen->data));
@@ -257,15 +248,15 @@ void TstBusca::searches()
 void TstBusca::futurosFromTheClockToTheSecond()
 {
     const QDate hoje = kAgora.date();
-    alias->addReminder(hoje.addDays(-1), QTime(20, 0), QStringLiteral("ontem"));
-    alias->addReminder(hoje, QTime(13, 59), QStringLiteral("13:59"));
-    alias->addReminder(hoje, QTime(14, 0), QStringLiteral("14:00"));
-    alias->addReminder(hoje, QTime(14, 0, 24), QStringLiteral("um segundo antes"));
-    alias->addReminder(hoje, QTime(14, 0, 25), QStringLiteral("neste segundo"));
-    alias->addReminder(hoje, QTime(15, 0), QStringLiteral("15:00"));
-    alias->addReminder(hoje.addDays(1), QTime(9, 0), QStringLiteral("amanhã"));
-    alias->addReminder(QDate(2027, 1, 1), QTime(0, 0), QStringLiteral("ano que vem"));
-    clock->advance(600); // 14:00:25.600: the search compares to the second
+    f->alias.addReminder(hoje.addDays(-1), QTime(20, 0), QStringLiteral("ontem"));
+    f->alias.addReminder(hoje, QTime(13, 59), QStringLiteral("13:59"));
+    f->alias.addReminder(hoje, QTime(14, 0), QStringLiteral("14:00"));
+    f->alias.addReminder(hoje, QTime(14, 0, 24), QStringLiteral("um segundo antes"));
+    f->alias.addReminder(hoje, QTime(14, 0, 25), QStringLiteral("neste segundo"));
+    f->alias.addReminder(hoje, QTime(15, 0), QStringLiteral("15:00"));
+    f->alias.addReminder(hoje.addDays(1), QTime(9, 0), QStringLiteral("amanhã"));
+    f->alias.addReminder(QDate(2027, 1, 1), QTime(0, 0), QStringLiteral("ano que vem"));
+    f->clock.advance(600); // 14:00:25.600: the search compares to the second
     runModal([&] {
         // The date groups play no part in "Futuros": set them far away.
         setDate("spinDia", "spinMes", "spinAno", QDate(2000, 1, 1));
@@ -283,8 +274,8 @@ void TstBusca::futurosFromTheClockToTheSecond()
 void TstBusca::pickFillsResultFieldsKeptBetweenShowings()
 {
     const QDate dia(2026, 3, 1);
-    alias->addReminder(dia, QTime(18, 0), QStringLiteral("tarde"));
-    const qlonglong cedo = alias->addReminder(dia, QTime(8, 0), QStringLiteral("cedo"));
+    f->alias.addReminder(dia, QTime(18, 0), QStringLiteral("tarde"));
+    const qlonglong cedo = f->alias.addReminder(dia, QTime(8, 0), QStringLiteral("cedo"));
     const auto picked = runModal([&] {
         setDate("spinDia", "spinMes", "spinAno", dia);
         procurar("Radio1");
@@ -319,7 +310,7 @@ void TstBusca::pickFillsResultFieldsKeptBetweenShowings()
 
 void TstBusca::closeBoxCancels()
 {
-    alias->addReminder(kAgora.date(), QTime(15, 0), QStringLiteral("hoje"));
+    f->alias.addReminder(kAgora.date(), QTime(15, 0), QStringLiteral("hoje"));
     presetEscolha();
     const auto result = runModal([&] {
         procurar("Radio1");
@@ -345,7 +336,7 @@ void TstBusca::groupsAtFirstShowing()
 {
     QFETCH(QDate, hoje);
     QFETCH(QDate, ate);
-    clock->set(QDateTime(hoje, QTime(10, 0)));
+    f->clock.set(QDateTime(hoje, QTime(10, 0)));
     form = std::make_unique<TformProcuraLembretes>(); // never shown before
     runModal([&] {
         const auto date = [&](const char *d, const char *m, const char *a) {
@@ -369,7 +360,7 @@ void TstBusca::groupsResetAtEveryShowingModeKept()
         QTest::mouseClick(child<QRadioButton>(*form, "Radio3"), Qt::LeftButton);
         form->close();
     });
-    clock->set(QDateTime(QDate(2026, 12, 31), QTime(8, 0)));
+    f->clock.set(QDateTime(QDate(2026, 12, 31), QTime(8, 0)));
     runModal([&] {
         QCOMPARE(child<SpinEdit>(*form, "spinDia")->value(), 31);
         QCOMPARE(child<SpinEdit>(*form, "spinMes")->value(), 12);
@@ -384,12 +375,12 @@ void TstBusca::groupsResetAtEveryShowingModeKept()
 
 void TstBusca::engineFailureReportedGridEmpty()
 {
-    alias->addReminder(kAgora.date(), QTime(15, 0), QStringLiteral("hoje"));
+    f->alias.addReminder(kAgora.date(), QTime(15, 0), QStringLiteral("hoje"));
     presetEscolha();
     const auto result = runModal([&] {
         procurar("Radio1");
         QCOMPARE(gridRows().size(), 1);
-        alias->exec(QStringLiteral("DROP TABLE lembretes"));
+        f->alias.exec(QStringLiteral("DROP TABLE lembretes"));
         procurar("Radio2");
         QCOMPARE(MessageBox::shown().size(), 1);
         QVERIFY2(MessageBox::shown().first().text.contains(QStringLiteral("lembretes"), Qt::CaseInsensitive),

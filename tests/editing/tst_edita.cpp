@@ -10,6 +10,7 @@
 #include "platform/spin_edit.h"
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -22,7 +23,7 @@
 #include <memory>
 
 using namespace avisora;
-using avisora::test::TestAlias;
+using avisora::test::ProgramFixture;
 
 namespace {
 
@@ -71,7 +72,7 @@ private:
     QString storedText(qlonglong codigo) const;
     qlonglong add(const QDateTime &at, const QString &text = QStringLiteral("lembrete"), int rep = 1) const
     {
-        return alias->addReminder(at.date(), at.time(), text, rep);
+        return f->alias.addReminder(at.date(), at.time(), text, rep);
     }
     // Every update of the reminder table from now on, as the (Data, Hora) written.
     void recordWrites();
@@ -84,10 +85,7 @@ private:
         return w;
     }
 
-    std::unique_ptr<TestAlias> alias;
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<ClockOverride> clockGuard;
-    std::unique_ptr<TDataModule1> dados;
+    std::unique_ptr<ProgramFixture> f;
     std::unique_ptr<TformEditLembretes> edita;
     std::unique_ptr<TformProcuraLembretes> busca;
     std::unique_ptr<QWidget> outra;
@@ -96,12 +94,8 @@ private:
 
 void TestEdita::init()
 {
-    alias = std::make_unique<TestAlias>();
-    clock = std::make_unique<FakeClock>(kAgora);
-    clockGuard = std::make_unique<ClockOverride>(*clock);
+    f = std::make_unique<ProgramFixture>(kAgora);
     LeConfiguracoes();
-    dados = std::make_unique<TDataModule1>();
-    MessageBox::clearShown();
     // No box ever waits for a user: questions get the answer a test chose.
     resposta = false;
     MessageBox::setAnswerHook([this](const MessageBox::Shown &) { return resposta; });
@@ -112,10 +106,7 @@ void TestEdita::cleanup()
     outra.reset();
     busca.reset();
     edita.reset();
-    dados.reset();
-    clockGuard.reset();
-    clock.reset();
-    alias.reset();
+    f.reset();
     MessageBox::setAnswerHook({});
 }
 
@@ -148,27 +139,27 @@ QDateTime TestEdita::shown() const
 
 QDateTime TestEdita::stored(qlonglong codigo) const
 {
-    const auto r = alias->reminder(codigo);
+    const auto r = f->alias.reminder(codigo);
     return r ? QDateTime(r->data, r->hora) : QDateTime();
 }
 
 QString TestEdita::storedText(qlonglong codigo) const
 {
-    const auto r = alias->reminder(codigo);
+    const auto r = f->alias.reminder(codigo);
     return r ? r->lembrete : QStringLiteral("<apagado>");
 }
 
 void TestEdita::recordWrites()
 {
-    alias->exec(QStringLiteral("CREATE TABLE gravacoes (data TEXT, hora TEXT)"));
-    alias->exec(QStringLiteral("CREATE TRIGGER grava AFTER UPDATE ON lembretes BEGIN "
+    f->alias.exec(QStringLiteral("CREATE TABLE gravacoes (data TEXT, hora TEXT)"));
+    f->alias.exec(QStringLiteral("CREATE TRIGGER grava AFTER UPDATE ON lembretes BEGIN "
                                "INSERT INTO gravacoes VALUES (new.Data, new.Hora); END"));
 }
 
 QList<QDateTime> TestEdita::writes() const
 {
     QList<QDateTime> out;
-    for (const QVariantList &row : alias->rows(QStringLiteral("SELECT data, hora FROM gravacoes ORDER BY rowid")))
+    for (const QVariantList &row : f->alias.rows(QStringLiteral("SELECT data, hora FROM gravacoes ORDER BY rowid")))
         out << QDateTime(QDate::fromString(row.at(0).toString(), Qt::ISODate),
                          QTime::fromString(row.at(1).toString(), Qt::ISODateWithMs));
     return out;
@@ -209,7 +200,7 @@ void TestEdita::emptyTableShowsNowAndDisablesButtons()
     QVERIFY(edita->Carregado);
     // A step in the empty state writes nothing and reports nothing.
     edita->spinMinuto->stepUp();
-    QCOMPARE(alias->count(), 0);
+    QCOMPARE(f->alias.count(), 0);
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
@@ -351,9 +342,9 @@ void TestEdita::repetitionStoredAtOnce()
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Home); // "Anual"
     QCOMPARE(combo->currentText(), QStringLiteral("Anual"));
-    QCOMPARE(alias->reminder(codigo)->repeticao.toInt(), 5);
+    QCOMPARE(f->alias.reminder(codigo)->repeticao.toInt(), 5);
     QTest::keyClick(combo, Qt::Key_Down); // "Diária"
-    QCOMPARE(alias->reminder(codigo)->repeticao.toInt(), 2);
+    QCOMPARE(f->alias.reminder(codigo)->repeticao.toInt(), 2);
     QCOMPARE(DataModule1->tableLembretes->state(), DataSetState::Browse);
     QCOMPARE(stored(codigo), QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
 }
@@ -397,8 +388,8 @@ void TestEdita::excluir()
     QCOMPARE(MessageBox::shown().first().caption, QStringLiteral("Avisora 2.0"));
     QVERIFY(MessageBox::shown().first().question);
 
-    QCOMPARE(alias->count(), yes ? rows - 1 : rows);
-    QCOMPARE(alias->reminder(codigos.at(current)).has_value(), !yes);
+    QCOMPARE(f->alias.count(), yes ? rows - 1 : rows);
+    QCOMPARE(f->alias.reminder(codigos.at(current)).has_value(), !yes);
     if (shownAfter < 0) {
         QCOMPARE(shown(), QDateTime(QDate(2024, 3, 15), QTime(10, 20)));
         QVERIFY(edita->dbmemoLembrete->toPlainText().isEmpty());
@@ -552,13 +543,13 @@ void TestEdita::activationAfterAnotherWindowDeleted()
     const qlonglong maio = add(QDateTime(QDate(2024, 5, 1), QTime(9, 30)), QStringLiteral("maio"));
     add(QDateTime(QDate(2024, 4, 1), QTime(7, 15)), QStringLiteral("abril"));
     open();
-    alias->exec(QStringLiteral("DELETE FROM lembretes WHERE Codigo = ?"), {maio});
+    f->alias.exec(QStringLiteral("DELETE FROM lembretes WHERE Codigo = ?"), {maio});
     reactivate();
     QCOMPARE(edita->dbmemoLembrete->toPlainText(), QStringLiteral("abril"));
     QCOMPARE(shown(), QDateTime(QDate(2024, 4, 1), QTime(7, 15)));
-    QCOMPARE(alias->count(), 1);
+    QCOMPARE(f->alias.count(), 1);
 
-    alias->exec(QStringLiteral("DELETE FROM lembretes"));
+    f->alias.exec(QStringLiteral("DELETE FROM lembretes"));
     reactivate();
     QVERIFY(edita->dbmemoLembrete->toPlainText().isEmpty());
     QVERIFY(!edita->buttonExcluir->isEnabled());
@@ -570,11 +561,11 @@ void TestEdita::writeBackKeepsWhatAnotherWindowStored()
     const qlonglong codigo = add(QDateTime(QDate(2024, 5, 1), QTime(9, 30)), QStringLiteral("antes"));
     open();
     // Marked as shown and its text changed while this window stays active.
-    alias->exec(QStringLiteral("UPDATE lembretes SET Lembrete = 'de lá', Exibindo = 1, Repeticao = 3 "
+    f->alias.exec(QStringLiteral("UPDATE lembretes SET Lembrete = 'de lá', Exibindo = 1, Repeticao = 3 "
                                "WHERE Codigo = ?"),
                 {codigo});
     edita->spinMinuto->stepUp();
-    const auto r = alias->reminder(codigo);
+    const auto r = f->alias.reminder(codigo);
     QVERIFY(r);
     QCOMPARE(QDateTime(r->data, r->hora), QDateTime(QDate(2024, 5, 1), QTime(9, 31)));
     QCOMPARE(r->lembrete, QStringLiteral("de lá"));
@@ -588,10 +579,10 @@ void TestEdita::writeBackNeverBringsBackADeletedReminder()
     const qlonglong maio = add(QDateTime(QDate(2024, 5, 1), QTime(9, 30)), QStringLiteral("maio"));
     const qlonglong abril = add(QDateTime(QDate(2024, 4, 1), QTime(7, 15)), QStringLiteral("abril"));
     open();
-    alias->exec(QStringLiteral("DELETE FROM lembretes WHERE Codigo = ?"), {maio});
+    f->alias.exec(QStringLiteral("DELETE FROM lembretes WHERE Codigo = ?"), {maio});
     edita->spinMinuto->stepUp();
-    QCOMPARE(alias->count(), 1);
-    QVERIFY(!alias->reminder(maio));
+    QCOMPARE(f->alias.count(), 1);
+    QVERIFY(!f->alias.reminder(maio));
     // The reminder now current shows, untouched.
     QCOMPARE(stored(abril), QDateTime(QDate(2024, 4, 1), QTime(7, 15)));
     QCOMPARE(shown(), QDateTime(QDate(2024, 4, 1), QTime(7, 15)));
@@ -599,10 +590,10 @@ void TestEdita::writeBackNeverBringsBackADeletedReminder()
     QVERIFY(MessageBox::shown().isEmpty());
 
     // Moved to another day by another window: not written back over the move.
-    alias->exec(QStringLiteral("UPDATE lembretes SET Data = '2024-06-01' WHERE Codigo = ?"), {abril});
+    f->alias.exec(QStringLiteral("UPDATE lembretes SET Data = '2024-06-01' WHERE Codigo = ?"), {abril});
     edita->spinHora->stepUp();
     QCOMPARE(stored(abril), QDateTime(QDate(2024, 6, 1), QTime(7, 15)));
-    QCOMPARE(alias->count(), 1);
+    QCOMPARE(f->alias.count(), 1);
 }
 
 void TestEdita::pendingTextSurvivesRereading()
@@ -613,14 +604,14 @@ void TestEdita::pendingTextSurvivesRereading()
     QTest::keyClick(edita->dbmemoLembrete, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(edita->dbmemoLembrete, QStringLiteral(" novo"));
     // Meanwhile a reminder window marks it as shown and changes its repetition.
-    alias->exec(QStringLiteral("UPDATE lembretes SET Exibindo = 1, Repeticao = 4 WHERE Codigo = ?"), {codigo});
+    f->alias.exec(QStringLiteral("UPDATE lembretes SET Exibindo = 1, Repeticao = 4 WHERE Codigo = ?"), {codigo});
     reactivate();
     QCOMPARE(edita->dbmemoLembrete->toPlainText(), QStringLiteral("texto novo"));
     QCOMPARE(edita->DBLookupComboBox1->currentText(), QStringLiteral("Mensal"));
 
     edita->dbmemoLembrete->setFocus();
     edita->spinHora->setFocus(); // leaving the memo writes
-    const auto r = alias->reminder(codigo);
+    const auto r = f->alias.reminder(codigo);
     QCOMPARE(r->lembrete, QStringLiteral("texto novo"));
     QCOMPARE(r->repeticao.toInt(), 4);
     QCOMPARE(r->exibindo.toInt(), 1);
@@ -630,7 +621,7 @@ void TestEdita::pendingTextSurvivesRereading()
 void TestEdita::refusedPostIsCancelledAndReported()
 {
     const qlonglong codigo = add(QDateTime(QDate(2024, 5, 1), QTime(9, 30)), QStringLiteral("a"));
-    alias->exec(QStringLiteral("CREATE TRIGGER recusa BEFORE UPDATE ON lembretes BEGIN "
+    f->alias.exec(QStringLiteral("CREATE TRIGGER recusa BEFORE UPDATE ON lembretes BEGIN "
                                "SELECT RAISE(ABORT, 'gravação recusada no teste'); END"));
     open();
     edita->spinMinuto->stepUp();
@@ -645,7 +636,7 @@ void TestEdita::refusedPostIsCancelledAndReported()
     QCOMPARE(shown(), QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
 
     // Still usable: once the engine takes changes again, the next step is written.
-    alias->exec(QStringLiteral("DROP TRIGGER recusa"));
+    f->alias.exec(QStringLiteral("DROP TRIGGER recusa"));
     edita->spinMinuto->stepUp();
     QCOMPARE(stored(codigo), QDateTime(QDate(2024, 5, 1), QTime(9, 31)));
     QCOMPARE(MessageBox::shown().size(), 1);

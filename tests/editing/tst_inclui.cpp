@@ -10,6 +10,7 @@
 #include "platform/spin_edit.h"
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
+#include "tests/support/program_fixture.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -20,7 +21,7 @@
 #include <memory>
 
 using namespace avisora;
-using avisora::test::TestAlias;
+using avisora::test::ProgramFixture;
 
 namespace {
 
@@ -68,22 +69,15 @@ private:
     void typeText(const QString &text);
     void pressOk() { QTest::mouseClick(child<GradBtn>(*form, "GradBtn2"), Qt::LeftButton); }
 
-    std::unique_ptr<TestAlias> alias;
-    std::unique_ptr<TDataModule1> dm;
-    std::unique_ptr<FakeClock> clock;
-    std::unique_ptr<ClockOverride> clockGuard;
+    std::unique_ptr<ProgramFixture> f;
     std::unique_ptr<TformIncluiLembretes> form;
 };
 
 void TstInclui::init()
 {
-    alias = std::make_unique<TestAlias>();
-    dm = std::make_unique<TDataModule1>();
-    clock = std::make_unique<FakeClock>(kAgora);
-    clockGuard = std::make_unique<ClockOverride>(*clock);
+    f = std::make_unique<ProgramFixture>(kAgora);
     CorFundo = QColor(255, 255, 255);
     CorTexto = QColor(0, 0, 0);
-    MessageBox::clearShown();
     MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
     form = std::make_unique<TformIncluiLembretes>();
 }
@@ -91,10 +85,7 @@ void TstInclui::init()
 void TstInclui::cleanup()
 {
     form.reset();
-    clockGuard.reset();
-    clock.reset();
-    dm.reset();
-    alias.reset();
+    f.reset();
     MessageBox::setAnswerHook({});
 }
 
@@ -164,7 +155,7 @@ void TstInclui::emptyTextStoresNothingAndCloses()
     const auto result = runModal([this] { pressOk(); });
     QCOMPARE(result, Form::ModalResult::Ok);
     QVERIFY(!form->isVisible());
-    QCOMPARE(alias->count(), 0);
+    QCOMPARE(f->alias.count(), 0);
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
@@ -189,7 +180,7 @@ void TstInclui::storedText()
         pressOk();
     });
     QCOMPARE(result, Form::ModalResult::Ok);
-    const auto rows = alias->reminders();
+    const auto rows = f->alias.reminders();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().lembrete, stored);
 }
@@ -213,7 +204,7 @@ void TstInclui::longLineWrappedIntoThreeIsStoredAsThreeLines()
     pressOk();
     QVERIFY(!form->isVisible());
 
-    const QString stored = alias->reminders().value(0).lembrete;
+    const QString stored = f->alias.reminders().value(0).lembrete;
     QVERIFY(stored.endsWith(QStringLiteral("\r\n")));
     const QStringList parts = stored.split(QStringLiteral("\r\n"));
     QCOMPARE(parts.size(), 4); // three lines, each ended by CR LF
@@ -234,7 +225,7 @@ void TstInclui::storedRow()
 {
     QFETCH(int, item);
     QFETCH(int, codigo);
-    const qlonglong before = alias->addReminder(QDate(2026, 1, 1), QTime(8, 0), QStringLiteral("antes"));
+    const qlonglong before = f->alias.addReminder(QDate(2026, 1, 1), QTime(8, 0), QStringLiteral("antes"));
     runModal([&] {
         typeText(QStringLiteral("Consulta"));
         QComboBox *combo = child<QComboBox>(*form, "comboRepeticao");
@@ -246,7 +237,7 @@ void TstInclui::storedRow()
         child<SpinEdit>(*form, "spinMinuto")->stepUp();
         pressOk();
     });
-    const auto rows = alias->reminders();
+    const auto rows = f->alias.reminders();
     QCOMPARE(rows.size(), 2);
     const auto &row = rows.last();
     QVERIFY(row.codigo > before); // numbered by the engine
@@ -269,9 +260,9 @@ void TstInclui::showingAgainResets()
         child<SpinEdit>(*form, "spinHora")->stepDown();
         pressOk();
     });
-    QCOMPARE(alias->count(), 1);
+    QCOMPARE(f->alias.count(), 1);
 
-    clock->set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
+    f->clock.set(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 59)));
     runModal([&] {
         QCOMPARE(child<SpinEdit>(*form, "spinDia")->value(), 31);
         QCOMPARE(child<SpinEdit>(*form, "spinMes")->value(), 12);
@@ -282,7 +273,7 @@ void TstInclui::showingAgainResets()
         QVERIFY(child<Memo>(*form, "memoLembrete")->isEmptyText());
         child<GradBtn>(*form, "GradBtn3")->click();
     });
-    QCOMPARE(alias->count(), 1);
+    QCOMPARE(f->alias.count(), 1);
 }
 
 void TstInclui::holidayLabelAtShowing_data()
@@ -299,7 +290,7 @@ void TstInclui::holidayLabelAtShowing()
 {
     QFETCH(QDateTime, agora);
     QFETCH(QString, evento);
-    clock->set(agora);
+    f->clock.set(agora);
     form->show();
     QLabel *hoje = child<QLabel>(*form, "labelHoje");
     QVERIFY(hoje->isVisible());
@@ -350,7 +341,7 @@ void TstInclui::cancelStoresNothing()
     });
     QCOMPARE(viaMinimise, Form::ModalResult::Cancel);
     Application::instance()->restore();
-    QCOMPARE(alias->count(), 0);
+    QCOMPARE(f->alias.count(), 0);
 }
 
 void TstInclui::enterAndEscapePressNoButton()
@@ -365,7 +356,7 @@ void TstInclui::enterAndEscapePressNoButton()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY2(form->isVisible(), name);
     }
-    QCOMPARE(alias->count(), 0);
+    QCOMPARE(f->alias.count(), 0);
 }
 
 void TstInclui::altLetterPressesOk()
@@ -377,14 +368,14 @@ void TstInclui::altLetterPressesOk()
         QTRY_VERIFY(!form->isVisible()); // a mnemonic animates the click first
     });
     QCOMPARE(result, Form::ModalResult::Ok);
-    QCOMPARE(alias->reminders().value(0).lembrete, QStringLiteral("pelo teclado\r\n"));
+    QCOMPARE(f->alias.reminders().value(0).lembrete, QStringLiteral("pelo teclado\r\n"));
 }
 
 void TstInclui::editWindowTableLeftOpenAndPositioned()
 {
-    alias->addReminder(QDate(2026, 3, 20), QTime(9, 0), QStringLiteral("primeiro"));
-    const qlonglong meio = alias->addReminder(QDate(2026, 3, 10), QTime(9, 0), QStringLiteral("do meio"));
-    alias->addReminder(QDate(2026, 3, 1), QTime(9, 0), QStringLiteral("último"));
+    f->alias.addReminder(QDate(2026, 3, 20), QTime(9, 0), QStringLiteral("primeiro"));
+    const qlonglong meio = f->alias.addReminder(QDate(2026, 3, 10), QTime(9, 0), QStringLiteral("do meio"));
+    f->alias.addReminder(QDate(2026, 3, 1), QTime(9, 0), QStringLiteral("último"));
 
     // The edit window holds the shared table open on the middle reminder.
     Table *table = DataModule1->tableLembretes;
@@ -395,7 +386,7 @@ void TstInclui::editWindowTableLeftOpenAndPositioned()
         typeText(QStringLiteral("novo"));
         pressOk();
     });
-    QCOMPARE(alias->count(), 4);
+    QCOMPARE(f->alias.count(), 4);
     QVERIFY(table->isOpen());
     QCOMPARE(table->state(), DataSetState::Browse);
     QCOMPARE(table->asInteger(QStringLiteral("Codigo")), meio);
@@ -405,27 +396,27 @@ void TstInclui::editWindowTableLeftOpenAndPositioned()
 
 void TstInclui::refusedPostLeavesNothingAndReports()
 {
-    alias->exec(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON lembretes "
+    f->alias.exec(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON lembretes "
                                "BEGIN SELECT RAISE(ABORT, 'lembrete recusado pelo teste'); END"));
     const auto result = runModal([&] {
         typeText(QStringLiteral("será recusado"));
         pressOk();
     });
     QCOMPARE(result, Form::ModalResult::Ok); // the window still ends
-    QCOMPARE(alias->count(), 0);
+    QCOMPARE(f->alias.count(), 0);
     QCOMPARE(MessageBox::shown().size(), 1);
     QVERIFY2(MessageBox::shown().first().text.contains(QStringLiteral("lembrete recusado pelo teste")),
              qPrintable(MessageBox::shown().first().text));
     QVERIFY(form->isEnabled());
 
     // Nothing of the refused row is left waiting: the next save stores only its own.
-    alias->exec(QStringLiteral("DROP TRIGGER recusa"));
+    f->alias.exec(QStringLiteral("DROP TRIGGER recusa"));
     MessageBox::clearShown();
     runModal([&] {
         typeText(QStringLiteral("aceito"));
         pressOk();
     });
-    const auto rows = alias->reminders();
+    const auto rows = f->alias.reminders();
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().lembrete, QStringLiteral("aceito\r\n"));
     QVERIFY(MessageBox::shown().isEmpty());
@@ -433,7 +424,7 @@ void TstInclui::refusedPostLeavesNothingAndReports()
 
 void TstInclui::missingTableReportsAndEnds()
 {
-    alias->exec(QStringLiteral("DROP TABLE lembretes"));
+    f->alias.exec(QStringLiteral("DROP TABLE lembretes"));
     const auto result = runModal([&] {
         typeText(QStringLiteral("sem tabela"));
         pressOk();

@@ -11,7 +11,8 @@
 #include "shell/avisora_main.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
-#include "tests/support/resident_fixture.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/reminder_windows.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -44,7 +45,7 @@ private slots:
     void init()
     {
         Application::instance()->setTitle(QStringLiteral("Avisora 99"));
-        m_f = std::make_unique<ResidentFixture>();
+        m_f = std::make_unique<ProgramFixture>();
         MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
     }
     void cleanup()
@@ -67,7 +68,7 @@ private:
         QTest::qWait(20);
     }
 
-    std::unique_ptr<ResidentFixture> m_f;
+    std::unique_ptr<ProgramFixture> m_f;
 };
 
 void TestAliasDefeituoso::cadaChecagemRelataEOProgramaContinua_data()

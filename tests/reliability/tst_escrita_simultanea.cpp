@@ -14,7 +14,8 @@
 #include "store/avisora_dados.h"
 #include "store/engine.h"
 #include "tests/reliability/dados_1x.h"
-#include "tests/support/resident_fixture.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/reminder_windows.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -43,7 +44,7 @@ private slots:
     void init()
     {
         Application::instance()->setTitle(QStringLiteral("Avisora 99"));
-        m_f = std::make_unique<ResidentFixture>();
+        m_f = std::make_unique<ProgramFixture>();
         MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
     }
     void cleanup()
@@ -56,7 +57,7 @@ private slots:
     void conversorEAvisoraAoMesmoTempo();
 
 private:
-    std::unique_ptr<ResidentFixture> m_f;
+    std::unique_ptr<ProgramFixture> m_f;
 };
 
 void TestEscritaSimultanea::conversorEAvisoraAoMesmoTempo()

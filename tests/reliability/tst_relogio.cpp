@@ -9,7 +9,8 @@
 #include "settings/avisora_configdados.h"
 #include "shell/avisora_main.h"
 #include "store/avisora_dados.h"
-#include "tests/support/resident_fixture.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/reminder_windows.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -48,7 +49,7 @@ class TestRelogio : public QObject {
 private slots:
     void init()
     {
-        m_f = std::make_unique<ResidentFixture>();
+        m_f = std::make_unique<ProgramFixture>();
         MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
     }
     void cleanup()
@@ -80,7 +81,7 @@ private:
         return QDateTime(kHoje.addDays(dias), QTime(h, m, s, 200));
     }
 
-    std::unique_ptr<ResidentFixture> m_f;
+    std::unique_ptr<ProgramFixture> m_f;
     TformAvisora2Main *m_main = nullptr;
 };
 

@@ -7,7 +7,8 @@
 #include "shell/avisora_main.h"
 #include "shell/startup.h"
 #include "store/avisora_dados.h"
-#include "tests/support/resident_fixture.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/reminder_windows.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -30,7 +31,7 @@ class TestDueCheck : public QObject {
 private slots:
     void init()
     {
-        m_f = std::make_unique<ResidentFixture>();
+        m_f = std::make_unique<ProgramFixture>();
     }
     void cleanup()
     {
@@ -238,7 +239,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ResidentFixture> m_f;
+    std::unique_ptr<ProgramFixture> m_f;
 };
 
 AVISORA_TEST_MAIN(TestDueCheck)

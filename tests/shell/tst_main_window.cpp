@@ -11,7 +11,8 @@
 #include "shell/avisora_creditos.h"
 #include "shell/avisora_main.h"
 #include "store/avisora_dados.h"
-#include "tests/support/resident_fixture.h"
+#include "tests/support/program_fixture.h"
+#include "tests/support/reminder_windows.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -41,7 +42,7 @@ class TestMainWindow : public QObject {
 private slots:
     void init()
     {
-        m_f = std::make_unique<ResidentFixture>();
+        m_f = std::make_unique<ProgramFixture>();
         m_main = std::make_unique<TformAvisora2Main>(QStringList{QStringLiteral("avisora")});
         // No sons/ folder beside the test program: the settings window says so.
         MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
@@ -223,7 +224,7 @@ private slots:
     }
 
 private:
-    std::unique_ptr<ResidentFixture> m_f;
+    std::unique_ptr<ProgramFixture> m_f;
     std::unique_ptr<TformAvisora2Main> m_main;
     TformConfig *m_config = nullptr;
     TformEditLembretes *m_edit = nullptr;
