@@ -11,6 +11,7 @@
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
+#include "tests/support/modal.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
@@ -65,7 +66,7 @@ private slots:
     void memoColoursAtActivation();
 
 private:
-    Form::ModalResult runModal(const std::function<void()> &steps);
+    Form::ModalResult runModal(const std::function<void()> &steps) { return test::runModal(*form, steps); }
     void setDate(const char *dia, const char *mes, const char *ano, const QDate &date);
     void procurar(const char *radio);
     QStringList gridRows() const;
@@ -98,18 +99,6 @@ void TstBusca::cleanup()
     form.reset();
     f.reset();
     MessageBox::setAnswerHook({});
-}
-
-Form::ModalResult TstBusca::runModal(const std::function<void()> &steps)
-{
-    QTimer::singleShot(0, form.get(), [this, steps] {
-        steps();
-        if (form->isVisible()) {
-            QTest::qFail("the window did not end", __FILE__, __LINE__);
-            form->setModalResult(Form::ModalResult::Cancel);
-        }
-    });
-    return form->showModal();
 }
 
 void TstBusca::setDate(const char *dia, const char *mes, const char *ano, const QDate &date)

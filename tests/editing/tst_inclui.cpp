@@ -10,6 +10,7 @@
 #include "platform/spin_edit.h"
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
+#include "tests/support/modal.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
@@ -65,7 +66,7 @@ private slots:
 private:
     // Shows the form modally, runs steps inside its loop, returns how it ended. A
     // form the steps leave open is cancelled, so a failed check cannot hang the test.
-    Form::ModalResult runModal(const std::function<void()> &steps);
+    Form::ModalResult runModal(const std::function<void()> &steps) { return test::runModal(*form, steps); }
     void typeText(const QString &text);
     void pressOk() { QTest::mouseClick(child<GradBtn>(*form, "GradBtn2"), Qt::LeftButton); }
 
@@ -87,18 +88,6 @@ void TstInclui::cleanup()
     form.reset();
     f.reset();
     MessageBox::setAnswerHook({});
-}
-
-Form::ModalResult TstInclui::runModal(const std::function<void()> &steps)
-{
-    QTimer::singleShot(0, form.get(), [this, steps] {
-        steps();
-        if (form->isVisible()) {
-            QTest::qFail("the window did not end", __FILE__, __LINE__);
-            form->setModalResult(Form::ModalResult::Cancel);
-        }
-    });
-    return form->showModal();
 }
 
 void TstInclui::typeText(const QString &text)
