@@ -1,0 +1,595 @@
+// Reminders to and from iCalendar text.
+#include "exchange/icalendar.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStringDecoder>
+
+#include <libical/ical.h>
+
+#include <memory>
+#include <optional>
+
+namespace avisora::ical {
+
+namespace {
+
+const QDateTime kPrimeiro(QDate(1999, 1, 1), QTime(0, 0));
+const QDateTime kUltimo(QDate(2050, 12, 31), QTime(23, 59));
+
+void prepareLibical()
+{
+    static const bool ready = [] {
+        // A bad value must come back as an error, never end the process.
+        icalerror_set_errors_are_fatal(0);
+#ifdef _WIN32
+        // The Windows build carries libical's zone files beside the program.
+        const QString zones = QCoreApplication::applicationDirPath() + QStringLiteral("/zoneinfo");
+        if (QDir(zones).exists())
+            set_zone_directory(QDir::toNativeSeparators(zones).toLocal8Bit().constData());
+#endif
+        return true;
+    }();
+    (void)ready;
+}
+
+struct ComponentFree {
+    void operator()(icalcomponent *c) const { icalcomponent_free(c); }
+};
+using ComponentPtr = std::unique_ptr<icalcomponent, ComponentFree>;
+
+QString fromIcal(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+// Line breaks of any kind as LF (iCalendar text escapes them as "\n").
+QString plainLines(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    return text;
+}
+
+QString storedLines(const QString &text)
+{
+    QString out = plainLines(text);
+    out.replace(u'\n', QStringLiteral("\r\n"));
+    return out;
+}
+
+// The stored text cut to kMaxTexto characters, never inside a CR LF or a surrogate pair.
+QString cut(QString text)
+{
+    if (text.size() <= kMaxTexto)
+        return text;
+    text.truncate(kMaxTexto);
+    if (text.endsWith(u'\r') || text.back().isHighSurrogate())
+        text.chop(1);
+    return text;
+}
+
+// libical's zone for a local zone, or null when libical does not know it.
+icaltimezone *icalZoneOf(const QTimeZone &zone)
+{
+    if (!zone.isValid())
+        return nullptr;
+    const QByteArray id = zone.id();
+    if (icaltimezone *z = icaltimezone_get_builtin_timezone(id.constData()))
+        return z;
+    return nullptr;
+}
+
+icaltimetype utcTime(const QDateTime &moment)
+{
+    return icaltime_from_timet_with_zone(static_cast<time_t>(moment.toSecsSinceEpoch()), 0,
+                                         icaltimezone_get_utc_timezone());
+}
+
+const char *freqOf(int repeticao)
+{
+    switch (repeticao) {
+    case 2: return "FREQ=DAILY";
+    case 3: return "FREQ=WEEKLY";
+    case 4: return "FREQ=MONTHLY";
+    case 5: return "FREQ=YEARLY";
+    default: return nullptr;
+    }
+}
+
+// ---- The file's lines, for saying where a file failed -----------------------------
+
+struct Line {
+    int number = 0;  // first physical line of the (unfolded) line
+    QString text;
+};
+
+struct Block {
+    QString kind;    // VEVENT, VTODO, VTIMEZONE, ...
+    int depth = 0;   // VCALENDAR is 0
+    int first = 0;   // index into lines of BEGIN
+    int last = 0;    // index into lines of END
+};
+
+struct Scan {
+    QList<Line> lines;
+    QList<Block> blocks; // in the order of their BEGIN
+    QString error;
+};
+
+QString lineError(int number, const QString &what)
+{
+    return QStringLiteral("linha %1: %2").arg(number).arg(what);
+}
+
+QString shown(const QString &line)
+{
+    constexpr int kMax = 70;
+    return QStringLiteral("«%1»").arg(line.size() > kMax ? line.left(kMax) + QStringLiteral("…") : line);
+}
+
+// The property name of a content line, upper case, or empty when it has none.
+QString nameOf(const QString &line)
+{
+    int i = 0;
+    while (i < line.size() && (line[i].isLetterOrNumber() || line[i] == u'-') && line[i].unicode() < 128)
+        ++i;
+    if (i == 0 || i == line.size() || (line[i] != u':' && line[i] != u';'))
+        return {};
+    return line.left(i).toUpper();
+}
+
+QString valueOf(const QString &line)
+{
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        if (line[i] == u'"')
+            quoted = !quoted;
+        else if (line[i] == u':' && !quoted)
+            return line.mid(i + 1);
+    }
+    return {};
+}
+
+bool hasValueColon(const QString &line)
+{
+    bool quoted = false;
+    for (const QChar c : line) {
+        if (c == u'"')
+            quoted = !quoted;
+        else if (c == u':' && !quoted)
+            return true;
+    }
+    return false;
+}
+
+Scan scan(const QByteArray &bytes)
+{
+    Scan out;
+    QList<QByteArray> physical = bytes.split('\n');
+    if (!physical.isEmpty() && physical.first().startsWith("\xEF\xBB\xBF"))
+        physical.first().remove(0, 3);
+    // Unfolded as bytes: a fold may split a character's UTF-8 sequence.
+    QList<std::pair<int, QByteArray>> logical;
+    int number = 0;
+    for (QByteArray raw : physical) {
+        ++number;
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if (!raw.isEmpty() && (raw[0] == ' ' || raw[0] == '\t') && !logical.isEmpty())
+            logical.last().second += raw.mid(1);
+        else if (!raw.trimmed().isEmpty())
+            logical.append({number, raw});
+    }
+    for (const auto &[first, raw] : logical) {
+        auto decode = QStringDecoder(QStringDecoder::Utf8);
+        const QString text = decode(raw);
+        if (decode.hasError()) {
+            out.error = lineError(first, QStringLiteral("o texto não está em UTF-8"));
+            return out;
+        }
+        out.lines.append({first, text});
+    }
+    if (out.lines.isEmpty()) {
+        out.error = QStringLiteral("o arquivo está vazio");
+        return out;
+    }
+
+    QList<int> open; // indices into blocks
+    for (int i = 0; i < out.lines.size(); ++i) {
+        const Line &line = out.lines[i];
+        const QString name = nameOf(line.text);
+        if (i == 0 && !(name == u"BEGIN" && valueOf(line.text).trimmed().toUpper() == u"VCALENDAR")) {
+            out.error = lineError(line.number, QStringLiteral("o arquivo não começa com BEGIN:VCALENDAR; "
+                                                              "não é um arquivo iCalendar"));
+            return out;
+        }
+        if (name.isEmpty() || !hasValueColon(line.text)) {
+            out.error = lineError(line.number, QStringLiteral("não é uma linha de iCalendar: %1").arg(shown(line.text)));
+            return out;
+        }
+        const QString value = valueOf(line.text).trimmed().toUpper();
+        if (open.isEmpty() && !(name == u"BEGIN" && value == u"VCALENDAR")) {
+            out.error = lineError(line.number, QStringLiteral("fora do calendário: %1").arg(shown(line.text)));
+            return out;
+        }
+        if (name == u"BEGIN") {
+            open.append(out.blocks.size());
+            out.blocks.append({value, int(open.size()) - 1, i, i});
+        } else if (name == u"END") {
+            const Block &top = out.blocks[open.last()];
+            if (value != top.kind) {
+                out.error = lineError(line.number, QStringLiteral("END:%1 onde se esperava END:%2 (aberto na linha %3)")
+                                                       .arg(value, top.kind)
+                                                       .arg(out.lines[top.first].number));
+                return out;
+            }
+            out.blocks[open.takeLast()].last = i;
+        }
+    }
+    if (!open.isEmpty()) {
+        const Block &top = out.blocks[open.last()];
+        out.error = lineError(out.lines.last().number, QStringLiteral("o arquivo termina sem END:%1 (aberto na linha %2)")
+                                                          .arg(top.kind)
+                                                          .arg(out.lines[top.first].number));
+    }
+    return out;
+}
+
+// ---- libical's own complaints -------------------------------------------------------
+
+struct Complaint {
+    QString text;
+    QString kind;
+};
+
+std::optional<Complaint> complaintIn(icalcomponent *c, bool deep)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
+         p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
+        const QString text = fromIcal(icalproperty_get_xlicerror(p));
+        // An empty value ("LOCATION:", as calendars export unset fields) is valid text;
+        // libical only drops the property.
+        if (text.startsWith(QLatin1String("No value for ")))
+            continue;
+        QString kind = QStringLiteral("linha ilegível");
+        if (icalparameter *t = icalproperty_get_first_parameter(p, ICAL_XLICERRORTYPE_PARAMETER)) {
+            switch (icalparameter_get_xlicerrortype(t)) {
+            case ICAL_XLICERRORTYPE_VALUEPARSEERROR: kind = QStringLiteral("valor ilegível"); break;
+            case ICAL_XLICERRORTYPE_PARAMETERNAMEPARSEERROR:
+            case ICAL_XLICERRORTYPE_PARAMETERVALUEPARSEERROR: kind = QStringLiteral("parâmetro ilegível"); break;
+            case ICAL_XLICERRORTYPE_PROPERTYPARSEERROR: kind = QStringLiteral("propriedade ilegível"); break;
+            default: break;
+            }
+        }
+        return Complaint{text, kind};
+    }
+    if (!deep)
+        return std::nullopt;
+    for (icalcomponent *s = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); s;
+         s = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
+        if (auto found = complaintIn(s, true))
+            return found;
+    return std::nullopt;
+}
+
+// The line of a block that libical's complaint is about: its messages end with the
+// text they could not read.
+int lineOfComplaint(const Scan &s, int first, int last, const QString &complaint)
+{
+    const int colon = complaint.lastIndexOf(QStringLiteral(": "));
+    const QString tail = (colon >= 0 ? complaint.mid(colon + 2) : complaint).trimmed();
+    if (!tail.isEmpty()) {
+        for (int i = first; i <= last; ++i)
+            if (s.lines[i].text.trimmed().endsWith(tail))
+                return i;
+        for (int i = first; i <= last; ++i)
+            if (s.lines[i].text.contains(tail))
+                return i;
+    }
+    return first;
+}
+
+// The first line of a block (not of its sub-blocks) with that property name.
+int lineOfProperty(const Scan &s, const Block &b, const char *name)
+{
+    int depth = 0;
+    for (int i = b.first + 1; i < b.last; ++i) {
+        const QString n = nameOf(s.lines[i].text);
+        if (n == u"BEGIN")
+            ++depth;
+        else if (n == u"END")
+            --depth;
+        else if (depth == 0 && n == QLatin1String(name))
+            return i;
+    }
+    return b.first;
+}
+
+// ---- Reading one event or to-do ------------------------------------------------------
+
+// The repetition code of a rule, or 0 when the rule is more than a plain FREQ with
+// interval 1. Parts that only restate the start's own weekday, day or month are plain.
+int codeOfRule(const icalrecurrencetype &r, const icaltimetype &start)
+{
+    int code = 0;
+    switch (r.freq) {
+    case ICAL_DAILY_RECURRENCE: code = 2; break;
+    case ICAL_WEEKLY_RECURRENCE: code = 3; break;
+    case ICAL_MONTHLY_RECURRENCE: code = 4; break;
+    case ICAL_YEARLY_RECURRENCE: code = 5; break;
+    default: return 0;
+    }
+    if (r.interval != 1 || r.count != 0 || !icaltime_is_null_time(r.until))
+        return 0;
+    auto empty = [](const short *list) { return list[0] == ICAL_RECURRENCE_ARRAY_MAX; };
+    auto only = [](const short *list, int value) { return list[0] == value && list[1] == ICAL_RECURRENCE_ARRAY_MAX; };
+    if (!empty(r.by_second) || !empty(r.by_minute) || !empty(r.by_hour) || !empty(r.by_year_day)
+        || !empty(r.by_week_no) || !empty(r.by_set_pos))
+        return 0;
+    const QDate day(start.year, start.month, start.day);
+    if (!empty(r.by_day)) {
+        const int weekday = day.dayOfWeek() % 7 + 1; // libical: Sunday 1 .. Saturday 7
+        if (code != 3 || r.by_day[1] != ICAL_RECURRENCE_ARRAY_MAX
+            || icalrecurrencetype_day_position(r.by_day[0]) != 0
+            || int(icalrecurrencetype_day_day_of_week(r.by_day[0])) != weekday)
+            return 0;
+    }
+    if (!empty(r.by_month_day) && !((code == 4 || code == 5) && only(r.by_month_day, start.day)))
+        return 0;
+    if (!empty(r.by_month) && !(code == 5 && only(r.by_month, start.month)))
+        return 0;
+    return code;
+}
+
+struct Reader {
+    const Scan &s;
+    const QTimeZone &local;
+    ReadResult out;
+
+    QString label(icalcomponent *c, const Block *b) const
+    {
+        QString summary = plainLines(fromIcal(icalcomponent_get_summary(c))).section(u'\n', 0, 0);
+        if (summary.size() > 40)
+            summary = summary.left(40) + QStringLiteral("…");
+        const QString where = b ? QStringLiteral("linha %1").arg(s.lines[b->first].number) : QString();
+        if (summary.isEmpty())
+            return where;
+        return where.isEmpty() ? QStringLiteral("«%1»").arg(summary)
+                               : QStringLiteral("%1 («%2»)").arg(where, summary);
+    }
+
+    icaltimezone *zoneOf(icalcomponent *calendar, const QByteArray &tzid) const
+    {
+        if (icaltimezone *z = icalcomponent_get_timezone(calendar, tzid.constData()))
+            return z;
+        if (icaltimezone *z = icaltimezone_get_builtin_timezone(tzid.constData()))
+            return z;
+        if (icaltimezone *z = icaltimezone_get_builtin_timezone_from_tzid(tzid.constData()))
+            return z;
+        // Outlook names Windows zones and may leave their VTIMEZONE out.
+        const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(tzid);
+        return iana.isEmpty() ? nullptr : icaltimezone_get_builtin_timezone(iana.constData());
+    }
+
+    // false: the file is refused (out.error set).
+    bool read(icalcomponent *calendar, icalcomponent *c, const Block *b)
+    {
+        const bool todo = icalcomponent_isa(c) == ICAL_VTODO_COMPONENT;
+        const char *propName = todo ? "DUE" : "DTSTART";
+        icalproperty *p = icalcomponent_get_first_property(c, todo ? ICAL_DUE_PROPERTY : ICAL_DTSTART_PROPERTY);
+        if (!p) {
+            out.notes << QStringLiteral("%1: sem %2; ignorado").arg(label(c, b), QLatin1String(propName));
+            return true;
+        }
+        const icaltimetype t = todo ? icalproperty_get_due(p) : icalproperty_get_dtstart(p);
+        const QDate dia(t.year, t.month, t.day);
+        if (!dia.isValid() || (!t.is_date && !QTime::isValid(t.hour, t.minute, t.second == 60 ? 59 : t.second))) {
+            const int at = b ? lineOfProperty(s, *b, propName) : 0;
+            out.error = lineError(b ? s.lines[at].number : 0,
+                                  QStringLiteral("data ou hora inexistente: %1").arg(b ? shown(s.lines[at].text) : QString()));
+            return false;
+        }
+
+        QDateTime quando;
+        if (t.is_date) {
+            quando = QDateTime(dia, QTime(0, 0), local);
+        } else if (icaltime_is_utc(t)) {
+            quando = QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()), local);
+        } else if (icalparameter *tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
+            const QByteArray tzid = icalparameter_get_tzid(tz);
+            if (icaltimezone *zone = zoneOf(calendar, tzid)) {
+                quando = QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, zone), local);
+            } else {
+                out.notes << QStringLiteral("%1: fuso horário «%2» desconhecido; horário tomado como local")
+                                 .arg(label(c, b), QString::fromUtf8(tzid));
+                quando = QDateTime(dia, QTime(t.hour, t.minute), local);
+            }
+        } else {
+            quando = QDateTime(dia, QTime(t.hour, t.minute), local); // floating: the wall time here
+        }
+        const QTime hora(quando.time().hour(), quando.time().minute());
+        const QDateTime minuto(quando.date(), hora);
+        if (minuto < kPrimeiro || minuto > kUltimo) {
+            out.notes << QStringLiteral("%1: %2 fora de 1999 a 2050; ignorado")
+                             .arg(label(c, b), quando.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+            return true;
+        }
+
+        int code = 1;
+        if (icalproperty *rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
+            const bool more = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY) != nullptr;
+            code = more ? 0 : codeOfRule(icalproperty_get_rrule(rule), t);
+            if (code == 0) {
+                char *text = icalproperty_get_value_as_string_r(rule);
+                out.notes << QStringLiteral("%1: repetição %2 não suportada; importado sem repetição")
+                                 .arg(label(c, b), QString::fromUtf8(text) + (more ? QStringLiteral(" (e outras)") : QString()));
+                icalmemory_free_buffer(text);
+                code = 1;
+            }
+        }
+
+        const QString summary = plainLines(fromIcal(icalcomponent_get_summary(c)));
+        const QString description = plainLines(fromIcal(icalcomponent_get_description(c)));
+        QString texto;
+        if (description.isEmpty())
+            texto = summary;
+        else if (summary.isEmpty() || description == summary || description.startsWith(summary + u'\n'))
+            texto = description;
+        else
+            texto = summary + u'\n' + description;
+        texto = storedLines(texto);
+        if (texto.size() > kMaxTexto) {
+            out.notes << QStringLiteral("%1: texto de %2 caracteres cortado em %3")
+                             .arg(label(c, b)).arg(texto.size()).arg(kMaxTexto);
+            texto = cut(texto);
+        }
+        out.entries.append({minuto.date(), hora, texto, code, 0});
+        return true;
+    }
+};
+
+} // namespace
+
+QByteArray writeCalendar(const QList<Entry> &entries, const QTimeZone &local, const QDateTime &stamp)
+{
+    prepareLibical();
+    ComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    icalcomponent *cal = calendar.get();
+    icalcomponent_add_property(cal, icalproperty_new_prodid("-//Avisora//Avisora 2.0//PT-BR"));
+    icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
+    icalcomponent_add_property(cal, icalproperty_new_calscale("GREGORIAN"));
+
+    // Times are written in the local zone under its IANA name, which readers know
+    // even without the VTIMEZONE; a zone libical lacks is written as UTC.
+    icaltimezone *zone = icalZoneOf(local);
+    const QByteArray tzid = local.id();
+    if (zone) {
+        icalcomponent *vtimezone = icalcomponent_new_clone(icaltimezone_get_component(zone));
+        if (icalproperty *p = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY))
+            icalproperty_set_tzid(p, tzid.constData());
+        icalcomponent_add_component(cal, vtimezone);
+    }
+    const icaltimetype dtstamp = utcTime(stamp);
+
+    for (const Entry &e : entries) {
+        icalcomponent *event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
+        const QByteArray uid = QStringLiteral("lembrete-%1@avisora").arg(e.codigo).toUtf8();
+        icalcomponent_add_property(event, icalproperty_new_uid(uid.constData()));
+        icalcomponent_add_property(event, icalproperty_new_dtstamp(dtstamp));
+
+        icalproperty *start;
+        if (zone) {
+            icaltimetype t = icaltime_null_time();
+            t.year = e.data.year();
+            t.month = e.data.month();
+            t.day = e.data.day();
+            t.hour = e.hora.hour();
+            t.minute = e.hora.minute();
+            t.second = 0;
+            start = icalproperty_new_dtstart(t);
+            icalproperty_add_parameter(start, icalparameter_new_tzid(tzid.constData()));
+        } else {
+            start = icalproperty_new_dtstart(utcTime(QDateTime(e.data, e.hora, local)));
+        }
+        icalcomponent_add_property(event, start);
+
+        const QString texto = plainLines(e.texto);
+        const QByteArray summary = texto.section(u'\n', 0, 0).toUtf8();
+        // An empty value is valid iCalendar but libical refuses to read it back.
+        if (!summary.isEmpty())
+            icalcomponent_add_property(event, icalproperty_new_summary(summary.constData()));
+        if (!texto.isEmpty())
+            icalcomponent_add_property(event, icalproperty_new_description(texto.toUtf8().constData()));
+        if (const char *freq = freqOf(e.repeticao))
+            icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(freq)));
+
+        icalcomponent *alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
+        icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));
+        icaltriggertype trigger;
+        trigger.time = icaltime_null_time();
+        trigger.duration = icaldurationtype_null_duration();
+        icalcomponent_add_property(alarm, icalproperty_new_trigger(trigger));
+        icalcomponent_add_property(alarm, icalproperty_new_description(summary.isEmpty() ? "Lembrete" : summary.constData()));
+        icalcomponent_add_component(event, alarm);
+
+        icalcomponent_add_component(cal, event);
+    }
+    char *text = icalcomponent_as_ical_string_r(cal);
+    QByteArray out(text);
+    icalmemory_free_buffer(text);
+    return out;
+}
+
+ReadResult readCalendar(const QByteArray &text, const QTimeZone &local)
+{
+    prepareLibical();
+    ReadResult result;
+    const Scan s = scan(text);
+    if (!s.error.isEmpty()) {
+        result.error = s.error;
+        return result;
+    }
+    ComponentPtr root(icalparser_parse_string(text.constData()));
+    if (!root) {
+        result.error = QStringLiteral("o arquivo não pôde ser lido como iCalendar");
+        return result;
+    }
+    QList<icalcomponent *> calendars;
+    if (icalcomponent_isa(root.get()) == ICAL_XROOT_COMPONENT) {
+        for (icalcomponent *c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
+             c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
+            calendars << c;
+    } else {
+        calendars << root.get();
+    }
+    QList<int> calendarBlocks;
+    for (int i = 0; i < s.blocks.size(); ++i)
+        if (s.blocks[i].depth == 0)
+            calendarBlocks << i;
+
+    Reader reader{s, local, {}};
+    for (int k = 0; k < calendars.size(); ++k) {
+        icalcomponent *cal = calendars[k];
+        const Block *calBlock = k < calendarBlocks.size() ? &s.blocks[calendarBlocks[k]] : nullptr;
+        // The blocks directly inside this calendar, in the order libical keeps them.
+        QList<const Block *> children;
+        if (calBlock)
+            for (const Block &b : s.blocks)
+                if (b.depth == 1 && b.first > calBlock->first && b.last < calBlock->last)
+                    children << &b;
+        auto fail = [&](const Complaint &c, int first, int last) {
+            const int at = lineOfComplaint(s, first, last, c.text);
+            result.error = lineError(s.lines[at].number, QStringLiteral("%1: %2").arg(c.kind, shown(s.lines[at].text)));
+        };
+        if (auto c = complaintIn(cal, false)) {
+            fail(*c, calBlock ? calBlock->first : 0, calBlock ? calBlock->last : int(s.lines.size()) - 1);
+            return result;
+        }
+        // Collected first: looking up a zone may walk the calendar's own iterator.
+        QList<icalcomponent *> components;
+        for (icalcomponent *c = icalcomponent_get_first_component(cal, ICAL_ANY_COMPONENT); c;
+             c = icalcomponent_get_next_component(cal, ICAL_ANY_COMPONENT))
+            components << c;
+        for (int index = 0; index < components.size(); ++index) {
+            icalcomponent *c = components[index];
+            const Block *b = index < children.size() ? children[index] : nullptr;
+            if (auto complaint = complaintIn(c, true)) {
+                fail(*complaint, b ? b->first : 0, b ? b->last : int(s.lines.size()) - 1);
+                return result;
+            }
+            const icalcomponent_kind kind = icalcomponent_isa(c);
+            if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT)
+                continue;
+            if (!reader.read(cal, c, b)) {
+                result.error = reader.out.error;
+                return result;
+            }
+        }
+    }
+    result.entries = reader.out.entries;
+    result.notes = reader.out.notes;
+    return result;
+}
+
+} // namespace avisora::ical

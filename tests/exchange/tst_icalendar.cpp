@@ -1,0 +1,248 @@
+// iCalendar text: round trips, files of the shapes other calendars write, broken files.
+#include "exchange/icalendar.h"
+
+#include <QFile>
+#include <QTest>
+
+using avisora::ical::Entry;
+using avisora::ical::readCalendar;
+using avisora::ical::writeCalendar;
+
+Q_DECLARE_METATYPE(QList<Entry>)
+
+namespace {
+
+const QTimeZone kSaoPaulo("America/Sao_Paulo");
+const QDateTime kStamp(QDate(2026, 12, 1), QTime(12, 0), QTimeZone::utc());
+
+QByteArray fixture(const char *name)
+{
+    QFile file(QStringLiteral(AVISORA_FIXTURES "/%1").arg(QLatin1String(name)));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("fixture %s is missing", name);
+    return file.readAll();
+}
+
+Entry entry(QDate data, QTime hora, const QString &texto, int repeticao = 1)
+{
+    return {data, hora, texto, repeticao, 0};
+}
+
+QByteArray calendar(const QList<QByteArray> &lines)
+{
+    QByteArray out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//PT\r\n";
+    for (const QByteArray &l : lines)
+        out += l + "\r\n";
+    return out + "END:VCALENDAR\r\n";
+}
+
+} // namespace
+
+namespace QTest {
+template <>
+char *toString(const Entry &e)
+{
+    return qstrdup(QStringLiteral("%1 %2 rep %3 \"%4\"")
+                       .arg(e.data.toString(Qt::ISODate), e.hora.toString(QStringLiteral("HH:mm")))
+                       .arg(e.repeticao)
+                       .arg(e.texto.left(60))
+                       .toUtf8()
+                       .constData());
+}
+} // namespace QTest
+
+class TestICalendar : public QObject {
+    Q_OBJECT
+private slots:
+    void roundTrip_data();
+    void roundTrip();
+    void writtenShape();
+    void zoneLibicalLacks();
+    void realWorld_data();
+    void realWorld();
+    void broken_data();
+    void broken();
+};
+
+void TestICalendar::roundTrip_data()
+{
+    QTest::addColumn<Entry>("original");
+    const QDate d(2026, 12, 25);
+    const QTime t(18, 0);
+    QTest::newRow("sem repetição") << entry(d, t, QStringLiteral("Ceia de Natal"), 1);
+    QTest::newRow("diária") << entry(d, t, QStringLiteral("Remédio"), 2);
+    QTest::newRow("semanal") << entry(d, t, QStringLiteral("Feira"), 3);
+    QTest::newRow("mensal") << entry(QDate(2027, 1, 31), QTime(8, 5), QStringLiteral("Aluguel"), 4);
+    QTest::newRow("anual") << entry(QDate(2028, 2, 29), QTime(0, 0), QStringLiteral("Aniversário"), 5);
+    QTest::newRow("acentos, vírgulas, ponto e vírgula, linhas")
+        << entry(d, t, QStringLiteral("Reunião: pauta, atas; orçamento\r\nSala 3, 2º andar\r\n\r\nLevar \\ café"), 3);
+    QTest::newRow("primeira linha vazia") << entry(d, t, QStringLiteral("\r\nsegunda linha"), 1);
+    QString longo;
+    while (longo.size() < 1023)
+        longo += QStringLiteral("ação, ");
+    longo.truncate(1023);
+    QTest::newRow("1023 caracteres") << entry(d, t, longo, 1);
+    QTest::newRow("primeiro minuto") << entry(QDate(1999, 1, 1), QTime(0, 0), QStringLiteral("início"), 1);
+    QTest::newRow("último minuto") << entry(QDate(2050, 12, 31), QTime(23, 59), QStringLiteral("fim"), 1);
+    QTest::newRow("horário de verão de 2018") << entry(QDate(2018, 1, 10), QTime(9, 30), QStringLiteral("verão"), 1);
+}
+
+void TestICalendar::roundTrip()
+{
+    QFETCH(Entry, original);
+    Entry stored = original;
+    stored.codigo = 42;
+    const QByteArray text = writeCalendar({stored}, kSaoPaulo, kStamp);
+    const auto back = readCalendar(text, kSaoPaulo);
+    QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
+    QVERIFY2(back.notes.isEmpty(), qPrintable(back.notes.join(u'\n')));
+    QCOMPARE(back.entries.size(), 1);
+    QCOMPARE(back.entries.first(), original);
+}
+
+void TestICalendar::writtenShape()
+{
+    const QByteArray text = writeCalendar({{QDate(2026, 12, 25), QTime(18, 0), QStringLiteral("Ceia\r\nlevar vinho"), 3, 7},
+                                           {QDate(2026, 12, 31), QTime(23, 0), QStringLiteral("Réveillon"), 1, 8}},
+                                          kSaoPaulo, kStamp);
+    QString unfolded = QString::fromUtf8(text);
+    unfolded.replace(QStringLiteral("\r\n "), QString());
+    for (const char *expected : {"BEGIN:VTIMEZONE\r\nTZID:America/Sao_Paulo\r\n",
+                                 "DTSTART;TZID=America/Sao_Paulo:20261225T180000\r\n",
+                                 "SUMMARY:Ceia\r\n", "DESCRIPTION:Ceia\\nlevar vinho\r\n",
+                                 "RRULE:FREQ=WEEKLY\r\n", "UID:lembrete-7@avisora\r\n",
+                                 "UID:lembrete-8@avisora\r\n", "ACTION:DISPLAY\r\n",
+                                 "DTSTAMP:20261201T120000Z\r\n"})
+        QVERIFY2(unfolded.contains(QString::fromUtf8(expected)), expected);
+    QCOMPARE(unfolded.count(QStringLiteral("BEGIN:VEVENT")), 2);
+    QCOMPARE(unfolded.count(QStringLiteral("BEGIN:VALARM")), 2);
+    QCOMPARE(unfolded.mid(unfolded.indexOf(QStringLiteral("END:VTIMEZONE"))).count(QStringLiteral("RRULE")), 1);
+}
+
+// A zone libical has no data for is written in UTC, and still reads back the same.
+void TestICalendar::zoneLibicalLacks()
+{
+    const QTimeZone fixed = QTimeZone(-3 * 3600);
+    const Entry e = entry(QDate(2026, 12, 25), QTime(18, 0), QStringLiteral("Ceia"), 5);
+    const QByteArray text = writeCalendar({e}, fixed, kStamp);
+    QVERIFY(text.contains("DTSTART:20261225T210000Z"));
+    QVERIFY(!text.contains("VTIMEZONE"));
+    const auto back = readCalendar(text, fixed);
+    QCOMPARE(back.entries, QList<Entry>{e});
+}
+
+void TestICalendar::realWorld_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<Entry>>("expected");
+    QTest::addColumn<QStringList>("notes"); // a piece of each note, in order
+
+    QTest::newRow("UTC, como o Google exporta")
+        << fixture("utc.ics")
+        << QList<Entry>{entry(QDate(2026, 12, 15), QTime(10, 30), QStringLiteral("Dentista\r\nLevar os exames")),
+                        entry(QDate(2026, 12, 31), QTime(23, 30), QStringLiteral("Ano novo em Lisboa"))}
+        << QStringList{};
+    QTest::newRow("TZID com VTIMEZONE do Outlook; TZID sem VTIMEZONE")
+        << fixture("tzid.ics")
+        << QList<Entry>{entry(QDate(2026, 7, 10), QTime(11, 0), QStringLiteral("Reunião de verão")),
+                        entry(QDate(2026, 12, 15), QTime(6, 0), QStringLiteral("Reunião de inverno")),
+                        entry(QDate(2026, 7, 10), QTime(10, 0), QStringLiteral("Fuso sem VTIMEZONE"))}
+        << QStringList{};
+    QTest::newRow("flutuante, dia inteiro, fora de 1999 a 2050")
+        << fixture("floating.ics")
+        << QList<Entry>{entry(QDate(2026, 12, 24), QTime(20, 0), QStringLiteral("Ceia")),
+                        entry(QDate(2026, 12, 25), QTime(0, 0), QStringLiteral("Natal"), 5)}
+        << QStringList{QStringLiteral("linha 18 («Antes de 1999»): 31/12/1998 23:59 fora de 1999 a 2050; ignorado"),
+                       QStringLiteral("linha 24 («Depois de 2050»): 01/01/2051 00:00 fora de 1999 a 2050; ignorado")};
+    QTest::newRow("VTODO com DUE; sem DUE; VJOURNAL")
+        << fixture("vtodo.ics")
+        << QList<Entry>{entry(QDate(2026, 12, 20), QTime(14, 0), QStringLiteral("Pagar o aluguel"))}
+        << QStringList{QStringLiteral("linha 11 («Sem prazo»): sem DUE; ignorado")};
+    QTest::newRow("regras de repetição")
+        << fixture("rrule.ics")
+        << QList<Entry>{entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Aula")),
+                        entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Remédio")),
+                        entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Parcela")),
+                        entry(QDate(2026, 12, 8), QTime(9, 0), QStringLiteral("Feira"), 3),
+                        entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Até o fim do ano"))}
+        << QStringList{QStringLiteral("linha 4 («Aula»): repetição FREQ=WEEKLY;BYDAY=MO,WE não suportada; importado sem repetição"),
+                       QStringLiteral("«Remédio»): repetição FREQ=DAILY;INTERVAL=2 não suportada"),
+                       QStringLiteral("«Parcela»): repetição FREQ=MONTHLY;COUNT=3 não suportada"),
+                       QStringLiteral("«Até o fim do ano»): repetição FREQ=DAILY;UNTIL=20261231T235959Z não suportada")};
+    QTest::newRow("linhas dobradas, escapes, UTF-8 partido na dobra")
+        << fixture("folded.ics")
+        << QList<Entry>{entry(QDate(2026, 12, 18), QTime(15, 30),
+                              QStringLiteral("Confraternização da firma\r\nLevar: vinho, queijo; pão.\r\n"
+                                             "Confirmar com a Ana até sexta."))}
+        << QStringList{};
+    QString longo(1100, u'x');
+    QTest::newRow("texto longo demais")
+        << calendar({"BEGIN:VEVENT", "DTSTART:20261218T183000Z", "SUMMARY:" + longo.toUtf8(), "END:VEVENT"})
+        << QList<Entry>{entry(QDate(2026, 12, 18), QTime(15, 30), QString(1023, u'x'))}
+        << QStringList{QStringLiteral("texto de 1100 caracteres cortado em 1023")};
+    QTest::newRow("fuso desconhecido")
+        << calendar({"BEGIN:VEVENT", "DTSTART;TZID=Fuso Inventado:20261218T183000", "SUMMARY:x", "END:VEVENT"})
+        << QList<Entry>{entry(QDate(2026, 12, 18), QTime(18, 30), QStringLiteral("x"))}
+        << QStringList{QStringLiteral("linha 4 («x»): fuso horário «Fuso Inventado» desconhecido; horário tomado como local")};
+}
+
+void TestICalendar::realWorld()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<Entry>, expected);
+    QFETCH(QStringList, notes);
+    const auto result = readCalendar(file, kSaoPaulo);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.entries, expected);
+    QCOMPARE(result.notes.size(), notes.size());
+    for (int i = 0; i < notes.size(); ++i)
+        QVERIFY2(result.notes[i].contains(notes[i]), qPrintable(result.notes[i]));
+}
+
+void TestICalendar::broken_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("vazio") << QByteArray() << QStringLiteral("o arquivo está vazio");
+    QTest::newRow("não é iCalendar") << QByteArray("Data;Hora;Texto\r\n25/12/2026;18:00;Ceia\r\n")
+                                     << QStringLiteral("linha 1: o arquivo não começa com BEGIN:VCALENDAR");
+    QByteArray cortado = fixture("utc.ics");
+    cortado.truncate(cortado.indexOf("SUMMARY:Dentista"));
+    QTest::newRow("cortado no meio") << cortado
+                                     << QStringLiteral("linha 18: o arquivo termina sem END:VEVENT (aberto na linha 8)");
+    QTest::newRow("valor ilegível")
+        << calendar({"BEGIN:VEVENT", "SUMMARY:x", "DTSTART:2026XX01T100000Z", "END:VEVENT"})
+        << QStringLiteral("linha 6: valor ilegível: «DTSTART:2026XX01T100000Z»");
+    QTest::newRow("data inexistente")
+        << calendar({"BEGIN:VEVENT", "SUMMARY:x", "DTSTART:20260230T100000Z", "END:VEVENT"})
+        << QStringLiteral("linha 6: data ou hora inexistente: «DTSTART:20260230T100000Z»");
+    QTest::newRow("campos vazios valem")
+        << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY:x", "LOCATION:", "DESCRIPTION:", "END:VEVENT"})
+        << QString();
+    QTest::newRow("linha sem dois-pontos")
+        << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY x", "END:VEVENT"})
+        << QStringLiteral("linha 6: não é uma linha de iCalendar: «SUMMARY x»");
+    QTest::newRow("END trocado")
+        << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "END:VTODO"})
+        << QStringLiteral("linha 6: END:VTODO onde se esperava END:VEVENT (aberto na linha 4)");
+    QTest::newRow("UTF-8 inválido")
+        << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY:Reuni\xe3o", "END:VEVENT"})
+        << QStringLiteral("linha 6: o texto não está em UTF-8");
+    QTest::newRow("regra ilegível num segundo evento")
+        << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY:bom", "END:VEVENT",
+                     "BEGIN:VEVENT", "DTSTART:20261201T100000Z", "RRULE:FREQ=AS-VEZES", "END:VEVENT"})
+        << QStringLiteral("linha 10: valor ilegível: «RRULE:FREQ=AS-VEZES»");
+}
+
+void TestICalendar::broken()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QString, error);
+    const auto result = readCalendar(file, kSaoPaulo);
+    QVERIFY2(result.error.startsWith(error), qPrintable(result.error));
+    QCOMPARE(result.entries.isEmpty(), !error.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestICalendar)
+#include "tst_icalendar.moc"
