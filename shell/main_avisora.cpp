@@ -1,5 +1,6 @@
 // avisora: the resident reminder program.
 #include "alerting/avisora_exibe.h"
+#include "commandline/commandline.h"
 #include "editing/avisora_busca.h"
 #include "editing/avisora_edita.h"
 #include "editing/avisora_inclui.h"
@@ -15,6 +16,11 @@
 int main(int argc, char **argv)
 {
     using namespace avisora;
+
+    // "--novo", "--lista" ...: a command on the data, beside any running instance,
+    // without a window and without the single-instance guard.
+    if (cli::wanted(argc, argv))
+        return cli::main(argc, argv);
 
     // One instance: a second start ends at once, silently, with code 0.
     if (!SingleInstance::acquire(QStringLiteral("Avisora99")))

@@ -1,0 +1,418 @@
+// avisora's command line.
+#include "commandline/commandline.h"
+
+#include "exchange/icalendar.h"
+#include "platform/console.h"
+#include "platform/datetime.h"
+#include "platform/errors.h"
+#include "store/avisora_dados.h"
+#include "store/engine.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QSet>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace avisora::cli {
+
+namespace {
+
+const QStringList kRotulos = {QStringLiteral("Sem repetição"), QStringLiteral("Diária"), QStringLiteral("Semanal"),
+                              QStringLiteral("Mensal"), QStringLiteral("Anual")};
+// The words --repeticao takes, folded, in the order of the codes 1..5.
+const QStringList kPalavras = {QStringLiteral("nenhuma"), QStringLiteral("diaria"), QStringLiteral("semanal"),
+                               QStringLiteral("mensal"), QStringLiteral("anual")};
+
+constexpr qint64 kMaiorArquivo = 64 * 1024 * 1024; // an .ics larger than this is no calendar of reminders
+
+const QDate kPrimeiroDia(1999, 1, 1);
+const QDate kUltimoDia(2050, 12, 31);
+
+// A mistake in what the user asked: exit code 1, the message on one line.
+struct BadInputError : Error {
+    BadInputError(const QString &why, bool arguments) : Error(why), inArguments(arguments) {}
+    bool inArguments; // a mistake in the arguments: the error points to --ajuda
+};
+
+QString ajuda()
+{
+    return QStringLiteral(
+        "Uso: avisora [minimize]\n"
+        "     avisora --ajuda\n"
+        "     avisora --novo \"DD/MM/AAAA HH:MM\" \"TEXTO\" [--repeticao nenhuma|diaria|semanal|mensal|anual]\n"
+        "     avisora --lista [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--futuros]\n"
+        "     avisora --procura TEXTO [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--futuros]\n"
+        "     avisora --exporta ARQUIVO.ics\n"
+        "     avisora --importa ARQUIVO.ics\n"
+        "\n"
+        "Sem argumentos, o Avisora fica residente na área de notificação e abre cada lembrete\n"
+        "na sua hora; \"minimize\" o inicia só na área de notificação. Os comandos abaixo usam o\n"
+        "mesmo banco de dados, também enquanto o Avisora está aberto, e não abrem janelas:\n"
+        "\n"
+        "  --novo      grava um lembrete (datas de 1999 a 2050, texto de até 1023 caracteres);\n"
+        "              o Avisora residente o abre na verificação do minuto em que vencer\n"
+        "  --lista     mostra os lembretes, um por linha (data, hora, repetição, primeira linha\n"
+        "              do texto), do mais antigo ao mais novo; --de e --ate limitam os dias,\n"
+        "              --futuros deixa só os que ainda vão vencer\n"
+        "  --procura   como --lista, só os lembretes cujo texto contém TEXTO (sem distinguir\n"
+        "              maiúsculas nem acentos)\n"
+        "  --exporta   grava todos os lembretes num arquivo iCalendar (.ics), para cópia de\n"
+        "              segurança ou para outra agenda\n"
+        "  --importa   acrescenta os eventos e tarefas de um arquivo iCalendar; lembretes iguais\n"
+        "              (data, hora e texto) aos já gravados não são repetidos\n"
+        "\n"
+        "Códigos de saída: 0 feito, 1 erro nos argumentos ou no arquivo, 2 falha do banco de dados.\n");
+}
+
+[[noreturn]] void mau(const QString &why)
+{
+    throw BadInputError(why, true);
+}
+
+[[noreturn]] void arquivoRuim(const QString &why)
+{
+    throw BadInputError(why, false);
+}
+
+// The options after the command: --name value, --name=value, or a flag.
+class Opcoes {
+public:
+    Opcoes(const QString &comando, QStringList args, const QStringList &comValor, const QStringList &flags)
+    {
+        for (int i = 0; i < args.size(); ++i) {
+            QString nome = args[i];
+            std::optional<QString> valor;
+            if (const int igual = nome.indexOf(u'='); nome.startsWith(QLatin1String("--")) && igual > 0) {
+                valor = nome.mid(igual + 1);
+                nome.truncate(igual);
+            }
+            if (comValor.contains(nome)) {
+                if (!valor) {
+                    if (i + 1 >= args.size())
+                        mau(QStringLiteral("%1 precisa de um valor").arg(nome));
+                    valor = args[++i];
+                }
+                if (m_valores.contains(nome))
+                    mau(QStringLiteral("%1 repetida").arg(nome));
+                m_valores.insert(nome, *valor);
+            } else if (flags.contains(nome) && !valor) {
+                m_flags << nome;
+            } else if (nome.startsWith(QLatin1String("--"))) {
+                mau(QStringLiteral("%1 não é uma opção de %2").arg(nome, comando));
+            } else {
+                m_posicionais << args[i];
+            }
+        }
+    }
+
+    std::optional<QString> valor(const QString &nome) const
+    {
+        return m_valores.contains(nome) ? std::optional<QString>(m_valores.value(nome)) : std::nullopt;
+    }
+    bool flag(const QString &nome) const { return m_flags.contains(nome); }
+    const QStringList &posicionais() const { return m_posicionais; }
+
+private:
+    QHash<QString, QString> m_valores;
+    QStringList m_flags;
+    QStringList m_posicionais;
+};
+
+void exigePosicionais(const Opcoes &o, const QString &comando, int quantos, const QString &quais)
+{
+    if (o.posicionais().size() < quantos)
+        mau(QStringLiteral("%1 precisa de %2").arg(comando, quais));
+    if (o.posicionais().size() > quantos)
+        mau(QStringLiteral("argumento a mais para %1: \"%2\"").arg(comando, o.posicionais().at(quantos)));
+}
+
+QDate lerDia(const QString &texto, const QString &oque)
+{
+    static const QRegularExpression forma(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})$"));
+    const auto m = forma.match(texto.trimmed());
+    const QDate dia = m.hasMatch() ? QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt()) : QDate();
+    if (!dia.isValid())
+        mau(QStringLiteral("%1 \"%2\" não é uma data DD/MM/AAAA").arg(oque, texto));
+    if (dia < kPrimeiroDia || dia > kUltimoDia)
+        mau(QStringLiteral("%1 %2 fora de 1999 a 2050").arg(oque, texto));
+    return dia;
+}
+
+QDateTime lerMomento(const QString &texto)
+{
+    static const QRegularExpression forma(
+        QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{4})\\s+(\\d{1,2}):(\\d{2})$"));
+    const auto m = forma.match(texto.trimmed());
+    if (!m.hasMatch())
+        mau(QStringLiteral("\"%1\" não é uma data e hora \"DD/MM/AAAA HH:MM\"").arg(texto));
+    const QDate dia(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
+    if (!dia.isValid())
+        mau(QStringLiteral("a data %1 não existe").arg(texto.trimmed().section(QRegularExpression(QStringLiteral("\\s+")), 0, 0)));
+    const QTime hora(m.captured(4).toInt(), m.captured(5).toInt());
+    if (!hora.isValid())
+        mau(QStringLiteral("a hora %1:%2 não existe").arg(m.captured(4), m.captured(5)));
+    if (dia < kPrimeiroDia || dia > kUltimoDia)
+        mau(QStringLiteral("a data %1 está fora de 1999 a 2050").arg(dia.toString(QStringLiteral("dd/MM/yyyy"))));
+    return QDateTime(dia, hora);
+}
+
+int lerRepeticao(const QString &texto)
+{
+    const int i = kPalavras.indexOf(folded(texto.trimmed()));
+    if (i < 0)
+        mau(QStringLiteral("repetição \"%1\" desconhecida; use nenhuma, diaria, semanal, mensal ou anual").arg(texto));
+    return i + 1;
+}
+
+QString rotulo(int codigo)
+{
+    return codigo >= 1 && codigo <= 5 ? kRotulos[codigo - 1] : kRotulos[0];
+}
+
+QString linhaDe(const ical::Entry &e)
+{
+    return QStringLiteral("%1 %2  %3  %4")
+        .arg(e.data.toString(QStringLiteral("dd/MM/yyyy")), e.hora.toString(QStringLiteral("HH:mm")),
+             rotulo(e.repeticao).leftJustified(13), e.texto.section(QRegularExpression(QStringLiteral("\r\n|\r|\n")), 0, 0));
+}
+
+ical::Entry entradaDe(const DataSet &q)
+{
+    return {ToQDate(q.asDateTime(QStringLiteral("Data"))), ToQTime(q.asDateTime(QStringLiteral("Hora"))),
+            q.asString(QStringLiteral("Lembrete")), int(q.asInteger(QStringLiteral("Repeticao"))),
+            q.asInteger(QStringLiteral("Codigo"))};
+}
+
+struct Filtro {
+    std::optional<QDate> de, ate;
+    bool futuros = false;
+};
+
+// The reminders in the filter's days, oldest first.
+QList<ical::Entry> lembretes(const Filtro &f)
+{
+    QStringList sql{QStringLiteral("select * from lembretes where 1 = 1")};
+    if (f.de)
+        sql << QStringLiteral("and data >= :de");
+    if (f.ate)
+        sql << QStringLiteral("and data <= :ate");
+    if (f.futuros)
+        sql << QStringLiteral("and ((data > :dnow) or ((hora >= :hnow) and (data = :dnow)))");
+    sql << QStringLiteral("order by data ascending, hora ascending, codigo ascending");
+    Query q;
+    q.setSql(sql);
+    if (f.de)
+        q.setParam(QStringLiteral("de"), Query::ParamType::Date, FromQDate(*f.de));
+    if (f.ate)
+        q.setParam(QStringLiteral("ate"), Query::ParamType::Date, FromQDate(*f.ate));
+    if (f.futuros) {
+        const TDateTime agora = Now();
+        q.setParam(QStringLiteral("dnow"), Query::ParamType::Date, DateOf(agora));
+        q.setParam(QStringLiteral("hnow"), Query::ParamType::Time, TimeOf(agora));
+    }
+    q.open();
+    QList<ical::Entry> out;
+    for (q.first(); !q.eof(); q.next())
+        out << entradaDe(q);
+    q.close();
+    return out;
+}
+
+Filtro lerFiltro(const Opcoes &o)
+{
+    Filtro f;
+    if (auto de = o.valor(QStringLiteral("--de")))
+        f.de = lerDia(*de, QStringLiteral("--de"));
+    if (auto ate = o.valor(QStringLiteral("--ate")))
+        f.ate = lerDia(*ate, QStringLiteral("--ate"));
+    if (f.de && f.ate && *f.de > *f.ate)
+        mau(QStringLiteral("--de %1 vem depois de --ate %2")
+                .arg(f.de->toString(QStringLiteral("dd/MM/yyyy")), f.ate->toString(QStringLiteral("dd/MM/yyyy"))));
+    f.futuros = o.flag(QStringLiteral("--futuros"));
+    return f;
+}
+
+const QStringList kOpcoesDeFiltro{QStringLiteral("--de"), QStringLiteral("--ate")};
+
+// Stores a new reminder; returns its Codigo.
+qlonglong grava(Table &t, const ical::Entry &e)
+{
+    t.insert();
+    t.setAsDateTime(QStringLiteral("Data"), FromQDate(e.data));
+    t.setAsDateTime(QStringLiteral("Hora"), FromQTime(e.hora));
+    t.setAsString(QStringLiteral("Lembrete"), e.texto);
+    t.setAsInteger(QStringLiteral("Repeticao"), e.repeticao);
+    t.setAsBoolean(QStringLiteral("Exibindo"), false);
+    t.post();
+    return t.asInteger(QStringLiteral("Codigo"));
+}
+
+int novo(const QStringList &args, QTextStream &out)
+{
+    const Opcoes o(QStringLiteral("--novo"), args, {QStringLiteral("--repeticao")}, {});
+    exigePosicionais(o, QStringLiteral("--novo"), 2, QStringLiteral("\"DD/MM/AAAA HH:MM\" e o texto"));
+    const QDateTime quando = lerMomento(o.posicionais().at(0));
+    QString texto = o.posicionais().at(1);
+    texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    texto.replace(u'\r', u'\n');
+    texto.replace(u'\n', QStringLiteral("\r\n"));
+    if (texto.trimmed().isEmpty())
+        mau(QStringLiteral("o texto do lembrete está vazio"));
+    if (texto.size() > ical::kMaxTexto)
+        mau(QStringLiteral("o texto tem %1 caracteres; o limite é %2").arg(texto.size()).arg(ical::kMaxTexto));
+    const auto rep = o.valor(QStringLiteral("--repeticao"));
+    const ical::Entry e{quando.date(), quando.time(), texto, rep ? lerRepeticao(*rep) : 1, 0};
+
+    auto t = TDataModule1::newLembretesCursor();
+    t->open();
+    const qlonglong codigo = grava(*t, e);
+    t->close();
+    out << QStringLiteral("Gravado (código %1): ").arg(codigo) << linhaDe(e) << '\n';
+    return Done;
+}
+
+int lista(const QString &comando, const QStringList &args, QTextStream &out)
+{
+    const bool procura = comando == u"--procura";
+    const Opcoes o(comando, args, kOpcoesDeFiltro, {QStringLiteral("--futuros")});
+    exigePosicionais(o, comando, procura ? 1 : 0, QStringLiteral("o texto a procurar"));
+    const QString termo = procura ? folded(o.posicionais().at(0)) : QString();
+    if (procura && termo.trimmed().isEmpty())
+        mau(QStringLiteral("--procura precisa de um texto"));
+    const Filtro f = lerFiltro(o);
+    for (const ical::Entry &e : lembretes(f))
+        if (!procura || folded(e.texto).contains(termo))
+            out << linhaDe(e) << '\n';
+    return Done;
+}
+
+int exporta(const QStringList &args, QTextStream &out)
+{
+    const Opcoes o(QStringLiteral("--exporta"), args, {}, {});
+    exigePosicionais(o, QStringLiteral("--exporta"), 1, QStringLiteral("o nome do arquivo .ics"));
+    const QString caminho = o.posicionais().at(0);
+    const QList<ical::Entry> todos = lembretes({});
+    const QByteArray texto = ical::writeCalendar(todos, QTimeZone::systemTimeZone(), Clock::current().now().toUTC());
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(texto) != texto.size() || !arquivo.commit())
+        arquivoRuim(QStringLiteral("não foi possível gravar %1: %2").arg(caminho, arquivo.errorString()));
+    out << QStringLiteral("%1 lembrete(s) exportado(s) para %2").arg(todos.size()).arg(caminho) << '\n';
+    return Done;
+}
+
+int importa(const QStringList &args, QTextStream &out)
+{
+    const Opcoes o(QStringLiteral("--importa"), args, {}, {});
+    exigePosicionais(o, QStringLiteral("--importa"), 1, QStringLiteral("o nome do arquivo .ics"));
+    const QString caminho = o.posicionais().at(0);
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, arquivo.errorString()));
+    if (arquivo.size() > kMaiorArquivo)
+        arquivoRuim(QStringLiteral("%1 tem mais de %2 MiB; não parece uma agenda").arg(caminho).arg(kMaiorArquivo >> 20));
+    const QByteArray texto = arquivo.readAll();
+    if (arquivo.error() != QFileDevice::NoError)
+        arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, arquivo.errorString()));
+    const ical::ReadResult lido = ical::readCalendar(texto, QTimeZone::systemTimeZone());
+    if (!lido.error.isEmpty())
+        arquivoRuim(QStringLiteral("%1: %2; nada foi importado").arg(caminho, lido.error));
+
+    int novos = 0, repetidos = 0;
+    Database::inTransaction([&] {
+        // (date, time, text) of what is stored, and of what this file already added.
+        QSet<QString> guardados;
+        auto chave = [](const ical::Entry &e) {
+            return e.data.toString(Qt::ISODate) + u' ' + e.hora.toString(QStringLiteral("HH:mm:ss.zzz")) + u' ' + e.texto;
+        };
+        for (const ical::Entry &e : lembretes({}))
+            guardados.insert(chave(e));
+        auto t = TDataModule1::newLembretesCursor();
+        t->open();
+        for (const ical::Entry &e : lido.entries) {
+            if (guardados.contains(chave(e))) {
+                ++repetidos;
+                continue;
+            }
+            grava(*t, e);
+            guardados.insert(chave(e));
+            ++novos;
+        }
+        t->close();
+    });
+    for (const QString &nota : lido.notes)
+        out << QStringLiteral("aviso: ") << nota << '\n';
+    out << QStringLiteral("%1 lembrete(s) importado(s) de %2").arg(novos).arg(caminho);
+    if (repetidos > 0)
+        out << QStringLiteral("; %1 já existia(m) e não foi(ram) repetido(s)").arg(repetidos);
+    out << '\n';
+    return Done;
+}
+
+} // namespace
+
+QString folded(const QString &text)
+{
+    const QString decomposed = text.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed)
+        if (c.category() != QChar::Mark_NonSpacing)
+            out += c;
+    return out.toCaseFolded();
+}
+
+bool wanted(int argc, char **argv)
+{
+    return argc > 1 && argv[1][0] == '-' && argv[1][1] == '-';
+}
+
+int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+    const QString comando = arguments.value(0);
+    const QStringList resto = arguments.mid(1);
+    try {
+        if (comando == u"--ajuda" || comando == u"--help") {
+            if (!resto.isEmpty())
+                mau(QStringLiteral("--ajuda não leva argumentos"));
+            out << ajuda();
+            return Done;
+        }
+        if (comando == u"--novo")
+            return novo(resto, out);
+        if (comando == u"--lista" || comando == u"--procura")
+            return lista(comando, resto, out);
+        if (comando == u"--exporta")
+            return exporta(resto, out);
+        if (comando == u"--importa")
+            return importa(resto, out);
+        mau(QStringLiteral("%1 não é um comando do Avisora").arg(comando));
+    } catch (const BadInputError &e) {
+        err << QStringLiteral("avisora: ") << e.message();
+        if (e.inArguments)
+            err << QStringLiteral(" (veja avisora --ajuda)");
+        err << '\n';
+        return BadInput;
+    } catch (const std::exception &e) {
+        err << QStringLiteral("avisora: ") << QString::fromUtf8(e.what()).simplified() << '\n';
+        return DatabaseFailure;
+    }
+}
+
+int main(int argc, char **argv)
+{
+    attachParentConsole();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("avisora")); // the data folder
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    const int rc = run(app.arguments().mid(1), out, err);
+    out.flush();
+    err.flush();
+    return rc;
+}
+
+} // namespace avisora::cli

@@ -1,0 +1,383 @@
+// The command line: good and bad arguments, listings, export and import on a real alias.
+#include "commandline/commandline.h"
+#include "platform/datetime.h"
+#include "platform/single_instance.h"
+#include "tests/support/test_alias.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace avisora;
+using avisora::test::TestAlias;
+
+namespace {
+
+struct Saida {
+    int codigo;
+    QString out, err;
+};
+
+Saida roda(const QStringList &args)
+{
+    QString out, err;
+    QTextStream o(&out), e(&err);
+    const int codigo = cli::run(args, o, e);
+    o.flush();
+    e.flush();
+    return {codigo, out, err};
+}
+
+// Every reminder as "date time repetition text", by Codigo.
+QStringList linhas(const TestAlias &alias)
+{
+    QStringList out;
+    for (const auto &r : alias.reminders())
+        out << QStringLiteral("%1 %2 %3 %4")
+                   .arg(r.data.toString(Qt::ISODate), r.hora.toString(QStringLiteral("HH:mm")), r.repeticao.toString(),
+                        r.lembrete);
+    return out;
+}
+
+const QStringList kGuardados{
+    QStringLiteral("2026-12-15 10:00 1 Reunião com a equipe\r\nna sala 2"),
+    QStringLiteral("2026-12-24 20:00 5 Ceia de Natal"),
+    QStringLiteral("2026-12-01 08:00 4 Pagar o ALUGUEL"),
+};
+
+void guarda(const TestAlias &alias)
+{
+    alias.addReminder({2026, 12, 15}, {10, 0}, QStringLiteral("Reunião com a equipe\r\nna sala 2"), 1);
+    alias.addReminder({2026, 12, 24}, {20, 0}, QStringLiteral("Ceia de Natal"), 5);
+    alias.addReminder({2026, 12, 1}, {8, 0}, QStringLiteral("Pagar o ALUGUEL"), 4);
+}
+
+QString escreve(const QTemporaryDir &dir, const char *nome, const QByteArray &conteudo)
+{
+    const QString caminho = dir.filePath(QString::fromLatin1(nome));
+    QFile f(caminho);
+    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo) != conteudo.size())
+        qFatal("cannot write %s", nome);
+    return caminho;
+}
+
+QByteArray calendario(const QList<QByteArray> &eventos)
+{
+    QByteArray out = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//PT\r\n";
+    for (const QByteArray &e : eventos)
+        out += "BEGIN:VEVENT\r\n" + e + "END:VEVENT\r\n";
+    return out + "END:VCALENDAR\r\n";
+}
+
+QByteArray evento(const char *inicio, const char *resumo, const char *regra = nullptr)
+{
+    QByteArray e = QByteArray("DTSTART:") + inicio + "\r\nSUMMARY:" + resumo + "\r\n";
+    if (regra)
+        e += QByteArray("RRULE:") + regra + "\r\n";
+    return e;
+}
+
+} // namespace
+
+class TestCommandLine : public QObject {
+    Q_OBJECT
+private slots:
+    void arguments_data();
+    void arguments();
+    void missingDatabase();
+    void exportThenImportIntoEmptyDatabase();
+    void importTwiceAddsNothing();
+    void brokenFileAddsNothing();
+    void refusedRowRollsTheWholeImportBack();
+    void realProgramWithoutWindowOrGuard();
+};
+
+void TestCommandLine::arguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("out"); // the whole output, or (starting with "~") a piece of it
+    QTest::addColumn<QString>("err"); // a piece of the error line; empty: no error
+    QTest::addColumn<QStringList>("acrescentados"); // rows stored after the three already there
+
+    const QString ajuda = QStringLiteral("~avisora --novo \"DD/MM/AAAA HH:MM\" \"TEXTO\"");
+    QTest::newRow("--ajuda") << QStringList{"--ajuda"} << 0 << ajuda << QString() << QStringList{};
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << ajuda << QString() << QStringList{};
+
+    QTest::newRow("novo")
+        << QStringList{"--novo", "25/12/2026 18:00", "Ceia de Natal"} << 0
+        << QStringLiteral("Gravado (código 4): 25/12/2026 18:00  Sem repetição  Ceia de Natal\n") << QString()
+        << QStringList{"2026-12-25 18:00 1 Ceia de Natal"};
+    QTest::newRow("novo semanal, sem zeros à esquerda")
+        << QStringList{"--novo", "5/1/2027 8:05", "Feira", "--repeticao", "semanal"} << 0
+        << QStringLiteral("Gravado (código 4): 05/01/2027 08:05  Semanal        Feira\n") << QString()
+        << QStringList{"2027-01-05 08:05 3 Feira"};
+    QTest::newRow("novo --repeticao=Diária antes do texto")
+        << QStringList{"--novo", "--repeticao=Diária", "01/01/1999 00:00", "Remédio"} << 0 << QStringLiteral("~Diária")
+        << QString() << QStringList{"1999-01-01 00:00 2 Remédio"};
+    QTest::newRow("novo com linhas")
+        << QStringList{"--novo", "31/12/2050 23:59", "Fim\nsegunda linha"} << 0
+        << QStringLiteral("~31/12/2050 23:59  Sem repetição  Fim\n") << QString()
+        << QStringList{"2050-12-31 23:59 1 Fim\r\nsegunda linha"};
+    QTest::newRow("novo 1023 caracteres") << QStringList{"--novo", "25/12/2026 18:00", QString(1023, u'á')} << 0
+                                          << QStringLiteral("~Gravado") << QString()
+                                          << QStringList{"2026-12-25 18:00 1 " + QString(1023, u'á')};
+    QTest::newRow("novo 1024 caracteres") << QStringList{"--novo", "25/12/2026 18:00", QString(1024, u'a')} << 1
+                                          << QString() << QStringLiteral("o texto tem 1024 caracteres; o limite é 1023")
+                                          << QStringList{};
+    QTest::newRow("novo 1023 com quebras que contam dois")
+        << QStringList{"--novo", "25/12/2026 18:00", QString(1021, u'a') + "\nb"} << 1 << QString()
+        << QStringLiteral("o texto tem 1024 caracteres") << QStringList{};
+    QTest::newRow("novo 31 de fevereiro") << QStringList{"--novo", "31/02/2026 18:00", "x"} << 1 << QString()
+                                          << QStringLiteral("a data 31/02/2026 não existe") << QStringList{};
+    QTest::newRow("novo 24:00") << QStringList{"--novo", "25/12/2026 24:00", "x"} << 1 << QString()
+                                << QStringLiteral("a hora 24:00 não existe") << QStringList{};
+    QTest::newRow("novo 2051") << QStringList{"--novo", "01/01/2051 00:00", "x"} << 1 << QString()
+                               << QStringLiteral("fora de 1999 a 2050") << QStringList{};
+    QTest::newRow("novo 1998") << QStringList{"--novo", "31/12/1998 23:59", "x"} << 1 << QString()
+                               << QStringLiteral("fora de 1999 a 2050") << QStringList{};
+    QTest::newRow("novo data ISO") << QStringList{"--novo", "2026-12-25 18:00", "x"} << 1 << QString()
+                                   << QStringLiteral("não é uma data e hora \"DD/MM/AAAA HH:MM\"") << QStringList{};
+    QTest::newRow("novo sem hora") << QStringList{"--novo", "25/12/2026", "x"} << 1 << QString()
+                                   << QStringLiteral("não é uma data e hora") << QStringList{};
+    QTest::newRow("novo texto vazio") << QStringList{"--novo", "25/12/2026 18:00", " \n "} << 1 << QString()
+                                      << QStringLiteral("o texto do lembrete está vazio") << QStringList{};
+    QTest::newRow("novo sem texto") << QStringList{"--novo", "25/12/2026 18:00"} << 1 << QString()
+                                    << QStringLiteral("--novo precisa de \"DD/MM/AAAA HH:MM\" e o texto")
+                                    << QStringList{};
+    QTest::newRow("novo argumento a mais") << QStringList{"--novo", "25/12/2026 18:00", "a", "b"} << 1 << QString()
+                                           << QStringLiteral("argumento a mais para --novo: \"b\"") << QStringList{};
+    QTest::newRow("novo repetição desconhecida")
+        << QStringList{"--novo", "25/12/2026 18:00", "x", "--repeticao", "quinzenal"} << 1 << QString()
+        << QStringLiteral("repetição \"quinzenal\" desconhecida") << QStringList{};
+    QTest::newRow("novo --repeticao sem valor") << QStringList{"--novo", "25/12/2026 18:00", "x", "--repeticao"} << 1
+                                                << QString() << QStringLiteral("--repeticao precisa de um valor")
+                                                << QStringList{};
+    QTest::newRow("novo opção desconhecida") << QStringList{"--novo", "25/12/2026 18:00", "x", "--cor", "azul"} << 1
+                                             << QString() << QStringLiteral("--cor não é uma opção de --novo")
+                                             << QStringList{};
+
+    QTest::newRow("lista, do mais antigo ao mais novo")
+        << QStringList{"--lista"} << 0
+        << QStringLiteral("01/12/2026 08:00  Mensal         Pagar o ALUGUEL\n"
+                          "15/12/2026 10:00  Sem repetição  Reunião com a equipe\n"
+                          "24/12/2026 20:00  Anual          Ceia de Natal\n")
+        << QString() << QStringList{};
+    QTest::newRow("lista --de --ate")
+        << QStringList{"--lista", "--de", "2/12/2026", "--ate", "24/12/2026"} << 0
+        << QStringLiteral("15/12/2026 10:00  Sem repetição  Reunião com a equipe\n"
+                          "24/12/2026 20:00  Anual          Ceia de Natal\n")
+        << QString() << QStringList{};
+    QTest::newRow("lista --futuros (agora 15/12/2026 10:29:50)")
+        << QStringList{"--lista", "--futuros"} << 0 << QStringLiteral("24/12/2026 20:00  Anual          Ceia de Natal\n")
+        << QString() << QStringList{};
+    QTest::newRow("lista de um dia sem lembretes") << QStringList{"--lista", "--de", "16/12/2026", "--ate", "16/12/2026"}
+                                                   << 0 << QString() << QString() << QStringList{};
+    QTest::newRow("lista --de depois de --ate")
+        << QStringList{"--lista", "--de", "24/12/2026", "--ate", "01/12/2026"} << 1 << QString()
+        << QStringLiteral("--de 24/12/2026 vem depois de --ate 01/12/2026") << QStringList{};
+    QTest::newRow("lista --de inválido") << QStringList{"--lista", "--de", "32/12/2026"} << 1 << QString()
+                                         << QStringLiteral("--de \"32/12/2026\" não é uma data DD/MM/AAAA")
+                                         << QStringList{};
+    QTest::newRow("lista com argumento") << QStringList{"--lista", "hoje"} << 1 << QString()
+                                         << QStringLiteral("argumento a mais para --lista") << QStringList{};
+
+    QTest::newRow("procura sem acento nem maiúsculas")
+        << QStringList{"--procura", "REUNIAO"} << 0
+        << QStringLiteral("15/12/2026 10:00  Sem repetição  Reunião com a equipe\n") << QString() << QStringList{};
+    QTest::newRow("procura na segunda linha do texto") << QStringList{"--procura", "Sala"} << 0
+                                                       << QStringLiteral("~Reunião com a equipe\n") << QString()
+                                                       << QStringList{};
+    QTest::newRow("procura com acento no termo") << QStringList{"--procura", "alúguel", "--futuros"} << 0 << QString()
+                                                 << QString() << QStringList{};
+    QTest::newRow("procura aluguel") << QStringList{"--procura", "alúguel"} << 0
+                                     << QStringLiteral("01/12/2026 08:00  Mensal         Pagar o ALUGUEL\n")
+                                     << QString() << QStringList{};
+    QTest::newRow("procura sem texto") << QStringList{"--procura"} << 1 << QString()
+                                       << QStringLiteral("--procura precisa de o texto a procurar") << QStringList{};
+
+    QTest::newRow("comando desconhecido") << QStringList{"--apaga", "1"} << 1 << QString()
+                                          << QStringLiteral("--apaga não é um comando do Avisora") << QStringList{};
+    QTest::newRow("exporta sem arquivo") << QStringList{"--exporta"} << 1 << QString()
+                                         << QStringLiteral("--exporta precisa de o nome do arquivo .ics")
+                                         << QStringList{};
+    QTest::newRow("exporta para pasta inexistente") << QStringList{"--exporta", "/nao/existe/copia.ics"} << 1
+                                                    << QString() << QStringLiteral("não foi possível gravar /nao/existe/copia.ics")
+                                                    << QStringList{};
+    QTest::newRow("importa arquivo inexistente") << QStringList{"--importa", "/nao/existe/agenda.ics"} << 1
+                                                 << QString() << QStringLiteral("não foi possível ler /nao/existe/agenda.ics")
+                                                 << QStringList{};
+}
+
+void TestCommandLine::arguments()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, codigo);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QStringList, acrescentados);
+
+    TestAlias alias;
+    guarda(alias);
+    FakeClock clock(QDateTime(QDate(2026, 12, 15), QTime(10, 29, 50)));
+    ClockOverride guard(clock);
+
+    const Saida s = roda(args);
+    QVERIFY2(err.isEmpty() ? s.err.isEmpty() : s.err.contains(err), qPrintable(s.err));
+    QCOMPARE(s.err.count(u'\n'), err.isEmpty() ? 0 : 1);
+    if (out.startsWith(u'~'))
+        QVERIFY2(s.out.contains(out.mid(1)), qPrintable(s.out));
+    else
+        QCOMPARE(s.out, out);
+    QCOMPARE(s.codigo, codigo);
+    QCOMPARE(linhas(alias), kGuardados + acrescentados);
+    if (!acrescentados.isEmpty())
+        QCOMPARE(alias.scalar(QStringLiteral("select count(*) from lembretes where exibindo = 0")).toInt(), 4);
+}
+
+void TestCommandLine::missingDatabase()
+{
+    TestAlias alias;
+    QFile::remove(alias.databasePath());
+    for (const QStringList &args : {QStringList{"--novo", "25/12/2026 18:00", "x"}, QStringList{"--lista"},
+                                    QStringList{"--exporta", alias.folder() + "/c.ics"}}) {
+        const Saida s = roda(args);
+        QCOMPARE(s.codigo, 2);
+        QVERIFY2(s.err.startsWith(QStringLiteral("avisora: O alias")) && s.err.contains(QStringLiteral("não existe")),
+                 qPrintable(s.err));
+        QVERIFY(s.out.isEmpty());
+    }
+    QVERIFY(!QFile::exists(alias.databasePath()));
+    QVERIFY(!QFile::exists(alias.folder() + "/c.ics"));
+}
+
+void TestCommandLine::exportThenImportIntoEmptyDatabase()
+{
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("copia.ics"));
+    QStringList antes;
+    {
+        TestAlias alias;
+        guarda(alias);
+        alias.addReminder({2027, 3, 1}, {7, 30}, QStringLiteral("Vírgula, ponto; barra \\ e\r\n\r\nlinhas"), 2);
+        alias.addReminder({2027, 3, 2}, {7, 30}, QStringLiteral("Semanal"), 3);
+        alias.addReminder({2027, 3, 2}, {7, 30}, QString(1023, u'ç'), 1);
+        antes = linhas(alias);
+        const Saida s = roda({"--exporta", arquivo});
+        QCOMPARE(s.err, QString());
+        QCOMPARE(s.out, QStringLiteral("6 lembrete(s) exportado(s) para %1\n").arg(arquivo));
+        QCOMPARE(s.codigo, 0);
+    }
+    TestAlias vazio;
+    const Saida s = roda({"--importa", arquivo});
+    QCOMPARE(s.err, QString());
+    QCOMPARE(s.out, QStringLiteral("6 lembrete(s) importado(s) de %1\n").arg(arquivo));
+    QCOMPARE(s.codigo, 0);
+    // Exported oldest first, so the Codigos differ; the reminders are the same.
+    QStringList depois = linhas(vazio);
+    std::sort(antes.begin(), antes.end());
+    std::sort(depois.begin(), depois.end());
+    QCOMPARE(depois, antes);
+}
+
+void TestCommandLine::importTwiceAddsNothing()
+{
+    TestAlias alias;
+    guarda(alias);
+    QTemporaryDir dir;
+    const QString arquivo = escreve(dir, "agenda.ics",
+                                    calendario({evento("20261224T230000Z", "Ceia de Natal"), // already stored (20:00)
+                                                evento("20261207T120000Z", "Aula", "FREQ=WEEKLY;BYDAY=MO,WE"),
+                                                evento("20261207T120000Z", "Aula", "FREQ=WEEKLY;BYDAY=MO,WE"),
+                                                evento("20270101T120000Z", "Ano novo", "FREQ=YEARLY")}));
+    Saida s = roda({"--importa", arquivo});
+    QCOMPARE(s.codigo, 0);
+    QCOMPARE(s.out, QStringLiteral("aviso: linha 8 («Aula»): repetição FREQ=WEEKLY;BYDAY=MO,WE não suportada; "
+                                   "importado sem repetição\n"
+                                   "aviso: linha 13 («Aula»): repetição FREQ=WEEKLY;BYDAY=MO,WE não suportada; "
+                                   "importado sem repetição\n"
+                                   "2 lembrete(s) importado(s) de %1; 2 já existia(m) e não foi(ram) repetido(s)\n")
+                              .arg(arquivo));
+    const QStringList uma = linhas(alias);
+    QCOMPARE(uma, (kGuardados + QStringList{"2026-12-07 09:00 1 Aula", "2027-01-01 09:00 5 Ano novo"}));
+
+    s = roda({"--importa", arquivo});
+    QCOMPARE(s.codigo, 0);
+    QVERIFY2(s.out.endsWith(QStringLiteral("0 lembrete(s) importado(s) de %1; 4 já existia(m) e não foi(ram) repetido(s)\n")
+                                .arg(arquivo)),
+             qPrintable(s.out));
+    QCOMPARE(linhas(alias), uma);
+}
+
+void TestCommandLine::brokenFileAddsNothing()
+{
+    TestAlias alias;
+    QTemporaryDir dir;
+    const QString arquivo = escreve(dir, "quebrado.ics",
+                                    calendario({evento("20261207T120000Z", "bom"),
+                                                evento("20261207T120000Z", "ruim", "FREQ=AS-VEZES")}));
+    const Saida s = roda({"--importa", arquivo});
+    QCOMPARE(s.codigo, 1);
+    QCOMPARE(s.err, QStringLiteral("avisora: %1: linha 11: valor ilegível: «RRULE:FREQ=AS-VEZES»; nada foi importado\n")
+                        .arg(arquivo));
+    QVERIFY(s.out.isEmpty());
+    QCOMPARE(alias.count(), 0);
+}
+
+// A row the database refuses halfway through the file takes every row of the file with it.
+void TestCommandLine::refusedRowRollsTheWholeImportBack()
+{
+    TestAlias alias;
+    guarda(alias);
+    alias.exec(QStringLiteral("create trigger recusa before insert on lembretes when new.lembrete = 'recusado' "
+                              "begin select raise(abort, 'linha recusada pelo teste'); end"));
+    QTemporaryDir dir;
+    const QString arquivo = escreve(dir, "agenda.ics",
+                                    calendario({evento("20261207T120000Z", "primeiro"),
+                                                evento("20261208T120000Z", "recusado"),
+                                                evento("20261209T120000Z", "terceiro")}));
+    const Saida s = roda({"--importa", arquivo});
+    QCOMPARE(s.codigo, 2);
+    QVERIFY2(s.err.contains(QStringLiteral("linha recusada pelo teste")), qPrintable(s.err));
+    QCOMPARE(linhas(alias), kGuardados);
+    // The connection is usable afterwards: the next command stores.
+    QCOMPARE(roda({"--novo", "25/12/2026 18:00", "depois"}).codigo, 0);
+    QCOMPARE(alias.count(), 4);
+}
+
+// The real program: no display, the resident instance's guard held by someone else, and
+// still the command runs, stores and prints.
+void TestCommandLine::realProgramWithoutWindowOrGuard()
+{
+    TestAlias alias;
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    QVERIFY(SingleInstance::acquire(QStringLiteral("Avisora99"))); // as a running avisora holds it
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")); // a window would need a display
+    auto programa = [&](const QStringList &args) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(AVISORA_PROGRAM), args);
+        if (!p.waitForFinished(60000))
+            p.kill();
+        return Saida{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    };
+    Saida s = programa({"--novo", "25/12/2026 18:00", "Ceia de Natal", "--repeticao", "anual"});
+    QCOMPARE(s.err, QString());
+    QCOMPARE(s.out, QStringLiteral("Gravado (código 1): 25/12/2026 18:00  Anual          Ceia de Natal\n"));
+    QCOMPARE(s.codigo, 0);
+    s = programa({"--lista"});
+    QCOMPARE(s.out, QStringLiteral("25/12/2026 18:00  Anual          Ceia de Natal\n"));
+    s = programa({"--novo", "25/12/2026", "x"});
+    QCOMPARE(s.codigo, 1);
+    QCOMPARE(s.err.count(u'\n'), 1);
+    QCOMPARE(alias.count(), 1);
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_commandline.moc"
