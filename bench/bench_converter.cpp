@@ -25,7 +25,6 @@
 #include "tests/reliability/dados_1x.h"
 
 #include <QEventLoop>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -58,9 +57,7 @@ qint64 contaLinhas(const QString &banco)
 // program itself, without the wait for the disk at each commit.
 void semSync()
 {
-    QSqlQuery q(Database::connection());
-    if (!q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
-        falha(QStringLiteral("PRAGMA synchronous"));
+    Database::connection().exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
 }
 
 double conversao(const QString &reminderDat, const QString &banco, int registros, bool sync = true)

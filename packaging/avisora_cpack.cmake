@@ -31,18 +31,18 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
-# Qt loads the SQLite driver and its own Portuguese texts at run time, so those packages
-# are named here; dpkg-shlibdeps, when present, adds the shared libraries the programs
+# Qt loads its own Portuguese texts at run time, so that package is named here;
+# dpkg-shlibdeps, when present, adds the shared libraries the programs
 # link, with their versions (libqt6svg6 among them: the artwork links Qt SVG, whose
 # package also holds the SVG icon engine). A package named twice is refused by the test.
-set(avisora_runtime "libqt6sql6-sqlite (>= 6.4)" "qt6-translations-l10n (>= 6.4)")
+set(avisora_runtime "qt6-translations-l10n (>= 6.4)")
 find_program(AVISORA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(AVISORA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   list(PREPEND avisora_runtime
-       "libqt6core6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6widgets6 (>= 6.4)" "libqt6sql6 (>= 6.4)"
+       "libqt6core6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6widgets6 (>= 6.4)"
        "libqt6multimedia6 (>= 6.4)" "libqt6svg6 (>= 6.4)" "libsqlite3-0")
 endif()
 list(JOIN avisora_runtime ", " CPACK_DEBIAN_PACKAGE_DEPENDS)

@@ -4,8 +4,6 @@
 #include "platform/application.h"
 #include "store/engine.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 
 namespace avisora {
 
@@ -13,10 +11,8 @@ void ClearStaleMarks()
 {
     try {
         Database::inTransaction([] {
-            QSqlQuery query(Database::connection());
-            if (!query.exec(QStringLiteral("update lembretes set exibindo = false where exibindo")))
-                throw EngineError(QStringLiteral("Não foi possível limpar as marcas de lembretes exibidos: %1")
-                                      .arg(query.lastError().text()));
+            Database::connection().exec(QStringLiteral("update lembretes set exibindo = false where exibindo"), {},
+                                        QStringLiteral("Não foi possível limpar as marcas de lembretes exibidos"));
         });
     } catch (const std::exception &error) {
         if (auto *app = Application::instance())

@@ -2,13 +2,12 @@
 #include "store/schema.h"
 
 #include "platform/errors.h"
+#include "store/database.h"
+#include "store/statement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryFile>
 
 namespace avisora {
@@ -44,48 +43,36 @@ void removeWithCompanions(const QString &file)
         QFile::remove(file + QLatin1String(suffix));
 }
 
-void fill(QSqlDatabase &db, const AliasRows &rows)
+void fill(Connection &db, const AliasRows &rows)
 {
-    auto fail = [](const QSqlQuery &q, const QString &what) {
-        throw EngineError(QStringLiteral("%1: %2").arg(what, q.lastError().text()));
-    };
-    QSqlQuery q(db);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE")))
-        fail(q, QStringLiteral("A criação do banco não pôde começar"));
+    db.exec(QStringLiteral("BEGIN IMMEDIATE"), {}, QStringLiteral("A criação do banco não pôde começar"));
     for (const QString &sql : schemaStatements())
-        if (!q.exec(sql))
-            fail(q, QStringLiteral("A tabela não pôde ser criada (%1)").arg(sql));
+        db.exec(sql, {}, QStringLiteral("A tabela não pôde ser criada (%1)").arg(sql));
 
-    QSqlQuery rep(db);
-    if (!rep.prepare(QStringLiteral("INSERT INTO repeticoes (Repeticao, Codigo) VALUES (:r, :c)")))
-        fail(rep, QStringLiteral("A tabela repeticoes não pôde ser preenchida"));
+    Statement rep(db, QStringLiteral("INSERT INTO repeticoes (Repeticao, Codigo) VALUES (?, ?)"),
+                  QStringLiteral("A tabela repeticoes não pôde ser preenchida"));
     for (const data::RepeticaoRow &r : rows.repeticoes) {
-        rep.bindValue(QStringLiteral(":r"), r.repeticao);
-        rep.bindValue(QStringLiteral(":c"), r.codigo);
-        if (!rep.exec())
-            fail(rep, QStringLiteral("A repetição \"%1\" não pôde ser gravada").arg(r.repeticao));
+        rep.setWhat(QStringLiteral("A repetição \"%1\" não pôde ser gravada").arg(r.repeticao));
+        rep.bindAll({r.repeticao, r.codigo});
+        rep.run();
     }
 
-    QSqlQuery fer(db);
-    if (!fer.prepare(QStringLiteral("INSERT INTO feriados (Dia, Feriado, Evento) VALUES (:d, :f, :e)")))
-        fail(fer, QStringLiteral("A tabela feriados não pôde ser preenchida"));
+    Statement fer(db, QStringLiteral("INSERT INTO feriados (Dia, Feriado, Evento) VALUES (?, ?, ?)"),
+                  QStringLiteral("A tabela feriados não pôde ser preenchida"));
     for (const data::FeriadoRow &f : rows.feriados) {
         if (!f.dia.isValid())
             throw EngineError(QStringLiteral("O calendário de feriados tem um dia inválido (evento \"%1\").").arg(f.evento));
-        fer.bindValue(QStringLiteral(":d"), f.dia.toString(Qt::ISODate));
-        fer.bindValue(QStringLiteral(":f"), f.feriado ? 1 : 0);
-        fer.bindValue(QStringLiteral(":e"), f.evento);
-        if (!fer.exec())
-            fail(fer, QStringLiteral("O dia %1 do calendário de feriados não pôde ser gravado")
-                          .arg(f.dia.toString(QStringLiteral("dd/MM/yyyy"))));
+        fer.setWhat(QStringLiteral("O dia %1 do calendário de feriados não pôde ser gravado")
+                        .arg(f.dia.toString(QStringLiteral("dd/MM/yyyy"))));
+        fer.bindAll({f.dia.toString(Qt::ISODate), f.feriado ? 1 : 0, f.evento});
+        fer.run();
     }
-    if (!q.exec(QStringLiteral("COMMIT")))
-        fail(q, QStringLiteral("A criação do banco não pôde ser concluída"));
+    db.exec(QStringLiteral("COMMIT"), {}, QStringLiteral("A criação do banco não pôde ser concluída"));
     // WAL lets avisora and the converter write at once; the mode stays in the file.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.next()
-        || q.value(0).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        fail(q, QStringLiteral("O banco não pôde passar ao modo WAL"));
-    q.finish();
+    const QString mode = db.scalar(QStringLiteral("PRAGMA journal_mode = WAL"), {},
+                                   QStringLiteral("O banco não pôde passar ao modo WAL")).toString();
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        throw EngineError(QStringLiteral("O banco não pôde passar ao modo WAL (o modo é \"%1\").").arg(mode));
 }
 
 } // namespace
@@ -109,26 +96,16 @@ void createAliasDatabase(const QString &path, const AliasRows &rows)
         temporary = reserve.fileName();
     }
 
-    static int counter = 0;
-    const QString connection = QStringLiteral("avisora-schema-%1").arg(++counter);
     try {
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-            db.setDatabaseName(temporary);
-            if (!db.open())
-                throw EngineError(QStringLiteral("O banco de dados %1 não pôde ser criado: %2").arg(path, db.lastError().text()));
+            Connection db(temporary, Connection::OpenMode::Create,
+                          QStringLiteral("O banco de dados %1 não pôde ser criado").arg(path));
             fill(db, rows);
-            db.close();
         }
-        QSqlDatabase::removeDatabase(connection);
         if (!QFile::rename(temporary, path))
             throw EngineError(QStringLiteral("O banco de dados não pôde ser posto em %1 (o arquivo apareceu enquanto era criado, "
                                              "ou a pasta não aceita a troca de nome).").arg(path));
     } catch (...) {
-        if (QSqlDatabase::contains(connection)) {
-            QSqlDatabase::database(connection, false).close();
-            QSqlDatabase::removeDatabase(connection);
-        }
         removeWithCompanions(temporary);
         throw;
     }

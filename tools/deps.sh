@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev libqt6sql6-sqlite qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n
   libsqlite3-dev sqlite3 libical-dev
   fonts-liberation
 )

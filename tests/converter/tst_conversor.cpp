@@ -15,9 +15,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 #include <chrono>
 #include <future>
@@ -496,25 +493,22 @@ void TestConversor::bancoOcupadoPorOutraConexao()
     std::promise<QString> pronto;
     std::promise<void> podeSoltar;
     std::thread outro([&] {
-        QString erro;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("outro"));
-            db.setDatabaseName(banco);
-            QSqlQuery q(db);
-            if (!db.open() || !q.exec(QStringLiteral("BEGIN IMMEDIATE")) ||
-                !q.exec(QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete, Repeticao) "
-                                       "VALUES ('2030-01-01', '10:00:00.000', 'do avisora', 1)")))
-                erro = q.lastError().text() + db.lastError().text();
-            pronto.set_value(erro);
-            if (erro.isEmpty()) {
-                // Hold the write a while after the converter began waiting for it.
-                podeSoltar.get_future().wait();
-                std::this_thread::sleep_for(std::chrono::milliseconds(700));
-                q.exec(QStringLiteral("COMMIT"));
-            }
-            db.close();
+        bool avisado = false;
+        try {
+            Connection db(banco, Connection::OpenMode::ReadWrite, QStringLiteral("outro"));
+            db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            db.exec(QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete, Repeticao) "
+                                   "VALUES ('2030-01-01', '10:00:00.000', 'do avisora', 1)"));
+            pronto.set_value(QString());
+            avisado = true;
+            // Hold the write a while after the converter began waiting for it.
+            podeSoltar.get_future().wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(700));
+            db.exec(QStringLiteral("COMMIT"));
+        } catch (const Error &e) {
+            if (!avisado)
+                pronto.set_value(e.message());
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("outro"));
     });
     const QString erro = pronto.get_future().get();
     if (!erro.isEmpty()) {

@@ -6,9 +6,6 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QSemaphore>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTest>
 #include <QThread>
 
@@ -57,26 +54,18 @@ public:
 protected:
     void run() override
     {
-        const QString name = QStringLiteral("holder");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(m_path);
-            db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-            QSqlQuery q(db);
-            if (!db.open() || !q.exec(QStringLiteral("BEGIN IMMEDIATE"))
-                || !q.exec(QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete) "
-                                          "VALUES ('2024-08-02', '09:00:00.000', 'do outro programa')"))) {
-                error = q.lastError().text() + db.lastError().text();
-                m_locked.release();
-                return;
-            }
+        try {
+            Connection db(m_path, Connection::OpenMode::ReadWrite, QStringLiteral("holder"));
+            db.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            db.exec(QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete) "
+                                   "VALUES ('2024-08-02', '09:00:00.000', 'do outro programa')"));
             m_locked.release();
             QThread::msleep(400);
-            if (!q.exec(QStringLiteral("COMMIT")))
-                error = q.lastError().text();
-            db.close();
+            db.exec(QStringLiteral("COMMIT"));
+        } catch (const Error &e) {
+            error = e.message();
+            m_locked.release();
         }
-        QSqlDatabase::removeDatabase(name);
     }
 
 private:

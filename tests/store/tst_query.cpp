@@ -47,8 +47,6 @@ class TestQuery : public QObject {
     Q_OBJECT
 
 private slots:
-    void translatesLocalSql_data();
-    void translatesLocalSql();
     void dueQuery_data();
     void dueQuery();
     void parameterUsedTwiceHoldsOneValue();
@@ -61,33 +59,6 @@ private slots:
     void errors_data();
     void errors();
 };
-
-void TestQuery::translatesLocalSql_data()
-{
-    QTest::addColumn<QString>("local");
-    QTest::addColumn<QString>("sqlite");
-    QTest::addColumn<QStringList>("names");
-    QTest::newRow("nome repetido") << "select * from t where a = :d or b < :d and c = :h"
-                                   << "select * from t where a = ? or b < ? and c = ?"
-                                   << QStringList{"d", "d", "h"};
-    QTest::newRow("palavras de ordem") << "order by data descending, hora Ascending"
-                                       << "order by data DESC, hora ASC" << QStringList{};
-    QTest::newRow("texto entre aspas intacto") << "select ':x descending' from t where a=:y"
-                                               << "select ':x descending' from t where a=?"
-                                               << QStringList{"y"};
-    QTest::newRow("palavra que só começa igual") << "select descendingly from t" << "select descendingly from t"
-                                                 << QStringList{};
-}
-
-void TestQuery::translatesLocalSql()
-{
-    QFETCH(QString, local);
-    QFETCH(QString, sqlite);
-    QFETCH(QStringList, names);
-    QStringList got;
-    QCOMPARE(Database::translateSql(local, &got), sqlite);
-    QCOMPARE(got, names);
-}
 
 void TestQuery::dueQuery_data()
 {

@@ -6,8 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -130,19 +128,9 @@ void TestSchema::setupToolCreatesWhenMissing()
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.err.isEmpty(), qPrintable(r.err));
     QVERIFY(QFile::exists(path));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-    db.setDatabaseName(path);
-    QVERIFY(db.open());
-    {
-        QSqlQuery q(db);
-        QVERIFY(q.exec(QStringLiteral("select count(*) from repeticoes")) && q.next());
-        QCOMPARE(q.value(0).toInt(), 5);
-        QVERIFY(q.exec(QStringLiteral("select count(*) from lembretes")) && q.next());
-        QCOMPARE(q.value(0).toInt(), 0);
-    }
-    db.close();
-    db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    Connection db(path, Connection::OpenMode::ReadWrite, QStringLiteral("check"));
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from repeticoes")).toInt(), 5);
+    QCOMPARE(db.scalar(QStringLiteral("select count(*) from lembretes")).toInt(), 0);
 }
 
 void TestSchema::setupToolLeavesExistingDatabase()

@@ -4,10 +4,6 @@
 #include "platform/errors.h"
 #include "store/engine.h"
 
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtGlobal>
 
 namespace avisora::test {
@@ -63,52 +59,31 @@ void TestAlias::setUp(const AliasRows &rows)
     qputenv("AVISORA_REGISTRY", m_registryPath.toLocal8Bit());
     Database::reset();
 
-    static int counter = 0;
-    m_connection = QStringLiteral("avisora-test-%1").arg(++counter);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-    db.setDatabaseName(m_dbPath);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
-        qFatal("TestAlias: %s", qPrintable(db.lastError().text()));
+    try {
+        m_db = std::make_unique<Connection>(m_dbPath, Connection::OpenMode::ReadWrite, QStringLiteral("TestAlias"));
+    } catch (const Error &e) {
+        qFatal("TestAlias: %s", e.what());
+    }
 }
 
 TestAlias::~TestAlias()
 {
     Database::reset();
-    {
-        QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(m_connection);
+    m_db.reset();
     restore("AVISORA_DB", m_oldDb);
     restore("AVISORA_REGISTRY", m_oldRegistry);
 }
 
-QString TestAlias::connectionName() const { return m_connection; }
-
 namespace {
-QSqlQuery run(const QString &connection, const QString &sql, const QVariantList &values)
-{
-    QSqlQuery q(QSqlDatabase::database(connection, false));
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        throw EngineError(QStringLiteral("TestAlias: %1: %2").arg(sql, q.lastError().text()));
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values.at(i));
-    if (!q.exec())
-        throw EngineError(QStringLiteral("TestAlias: %1: %2").arg(sql, q.lastError().text()));
-    return q;
-}
-
-Reminder readReminder(const QSqlQuery &q)
+Reminder readReminder(const QVariantList &row)
 {
     Reminder r;
-    r.data = QDate::fromString(q.value(0).toString(), Qt::ISODate);
-    r.hora = QTime::fromString(q.value(1).toString(), Qt::ISODateWithMs);
-    r.codigo = q.value(2).toLongLong();
-    r.lembrete = q.value(3).toString();
-    r.repeticao = q.value(4).isNull() ? QVariant() : QVariant(q.value(4).toLongLong());
-    r.exibindo = q.value(5).isNull() ? QVariant() : QVariant(q.value(5).toLongLong());
+    r.data = QDate::fromString(row.at(0).toString(), Qt::ISODate);
+    r.hora = QTime::fromString(row.at(1).toString(), Qt::ISODateWithMs);
+    r.codigo = row.at(2).toLongLong();
+    r.lembrete = row.at(3).toString();
+    r.repeticao = row.at(4).isValid() ? QVariant(row.at(4).toLongLong()) : QVariant();
+    r.exibindo = row.at(5).isValid() ? QVariant(row.at(5).toLongLong()) : QVariant();
     return r;
 }
 
@@ -117,29 +92,17 @@ const QString kReminderColumns = QStringLiteral("SELECT Data, Hora, Codigo, Lemb
 
 void TestAlias::exec(const QString &sql, const QVariantList &values) const
 {
-    run(m_connection, sql, values).finish();
+    m_db->exec(sql, values, QStringLiteral("TestAlias: %1").arg(sql));
 }
 
 QVariant TestAlias::scalar(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery q = run(m_connection, sql, values);
-    const QVariant v = q.next() ? q.value(0) : QVariant();
-    q.finish();
-    return v;
+    return m_db->scalar(sql, values, QStringLiteral("TestAlias: %1").arg(sql));
 }
 
 QList<QVariantList> TestAlias::rows(const QString &sql, const QVariantList &values) const
 {
-    QSqlQuery q = run(m_connection, sql, values);
-    QList<QVariantList> out;
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < q.record().count(); ++i)
-            row << q.value(i);
-        out << row;
-    }
-    q.finish();
-    return out;
+    return m_db->rows(sql, values, QStringLiteral("TestAlias: %1").arg(sql));
 }
 
 qlonglong TestAlias::addReminder(const QDate &data, const QTime &hora, const QString &lembrete,
@@ -147,34 +110,28 @@ qlonglong TestAlias::addReminder(const QDate &data, const QTime &hora, const QSt
 {
     const QString d = data.toString(Qt::ISODate);
     const QString h = hora.toString(QStringLiteral("hh:mm:ss.zzz"));
-    QSqlQuery q = repeticao.isValid()
-        ? run(m_connection,
-              QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete, Repeticao, Exibindo) VALUES (?, ?, ?, ?, ?)"),
-              {d, h, lembrete, repeticao, exibindo ? 1 : 0})
-        : run(m_connection, QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete, Exibindo) VALUES (?, ?, ?, ?)"),
-              {d, h, lembrete, exibindo ? 1 : 0});
-    const qlonglong id = q.lastInsertId().toLongLong();
-    q.finish();
-    return id;
+    if (repeticao.isValid())
+        exec(QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete, Repeticao, Exibindo) VALUES (?, ?, ?, ?, ?)"),
+             {d, h, lembrete, repeticao, exibindo ? 1 : 0});
+    else
+        exec(QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete, Exibindo) VALUES (?, ?, ?, ?)"),
+             {d, h, lembrete, exibindo ? 1 : 0});
+    return m_db->lastInsertRowid();
 }
 
 std::optional<Reminder> TestAlias::reminder(qlonglong codigo) const
 {
-    QSqlQuery q = run(m_connection, kReminderColumns + QStringLiteral(" WHERE Codigo = ?"), {codigo});
-    std::optional<Reminder> r;
-    if (q.next())
-        r = readReminder(q);
-    q.finish();
-    return r;
+    const auto found = rows(kReminderColumns + QStringLiteral(" WHERE Codigo = ?"), {codigo});
+    if (found.isEmpty())
+        return std::nullopt;
+    return readReminder(found.first());
 }
 
 QList<Reminder> TestAlias::reminders() const
 {
-    QSqlQuery q = run(m_connection, kReminderColumns + QStringLiteral(" ORDER BY Codigo"), {});
     QList<Reminder> out;
-    while (q.next())
-        out << readReminder(q);
-    q.finish();
+    for (const QVariantList &row : rows(kReminderColumns + QStringLiteral(" ORDER BY Codigo")))
+        out << readReminder(row);
     return out;
 }
 

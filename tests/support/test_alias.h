@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/datetime.h"
+#include "store/database.h"
 #include "store/schema.h"
 
 #include <QByteArray>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTime>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 
 namespace avisora::test {
@@ -57,12 +59,11 @@ public:
 
 private:
     void setUp(const AliasRows &rows);
-    QString connectionName() const;
 
     QTemporaryDir m_dir;
     QString m_dbPath;
     QString m_registryPath;
-    QString m_connection;
+    std::unique_ptr<Connection> m_db;
     std::optional<QByteArray> m_oldDb, m_oldRegistry;
 };
 

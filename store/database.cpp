@@ -1,0 +1,241 @@
+// The database: SQLite connections, the alias connection, transactions, and the
+// engine's texts for SQLite's failures.
+#include "store/database.h"
+
+#include "store/dialect.h"
+#include "store/statement.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <sqlite3.h>
+
+#include <memory>
+
+namespace avisora {
+
+// ---- texts -------------------------------------------------------------------------
+
+QString quotedAliasName() { return QStringLiteral("\"%1\"").arg(Database::aliasName()); }
+
+QString explainSqliteText(const QString &text)
+{
+    static const QRegularExpression noTable(QStringLiteral("^no such table: (\\S+)"));
+    static const QRegularExpression noColumn(QStringLiteral("^no such column: (\\S+)"));
+    static const QRegularExpression notNull(QStringLiteral("^NOT NULL constraint failed: [^.]+\\.(\\S+)"));
+    static const QRegularExpression unique(QStringLiteral("^UNIQUE constraint failed: (.+)$"));
+    if (auto m = noTable.match(text); m.hasMatch())
+        return QStringLiteral("a tabela \"%1\" não existe no alias %2 (%3)")
+            .arg(m.captured(1), quotedAliasName(), Database::aliasPath());
+    if (auto m = noColumn.match(text); m.hasMatch())
+        return QStringLiteral("o campo \"%1\" não existe").arg(m.captured(1));
+    if (auto m = notNull.match(text); m.hasMatch())
+        return QStringLiteral("o campo \"%1\" precisa de um valor").arg(m.captured(1));
+    if (auto m = unique.match(text); m.hasMatch()) {
+        QStringList fields;
+        for (const QString &f : m.captured(1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            fields << QLatin1Char('"') + f.trimmed().section(QLatin1Char('.'), -1) + QLatin1Char('"');
+        return QStringLiteral("já existe um registro com o mesmo valor em %1").arg(fields.join(QStringLiteral(", ")));
+    }
+    if (text.contains(QLatin1String("database is locked")))
+        return QStringLiteral("o banco de dados está ocupado por outro programa; tente de novo");
+    return text;
+}
+
+void raiseEngineError(const QString &message) { throw EngineError(message); }
+
+// ---- Connection --------------------------------------------------------------------
+
+Connection::Connection(const QString &path, OpenMode mode, const QString &what) : m_path(path)
+{
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mode == OpenMode::Create)
+        flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        raiseEngineError(QStringLiteral("%1: %2").arg(what, explainSqliteText(why)));
+    }
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+}
+
+Connection::~Connection()
+{
+    // Statements still alive go with the connection; their owners see them as not valid.
+    for (Statement *statement : m_statements) {
+        sqlite3_finalize(statement->m_stmt);
+        statement->m_stmt = nullptr;
+        statement->m_connection = nullptr;
+    }
+    m_statements.clear();
+    sqlite3_close(m_db);
+}
+
+void Connection::noteError()
+{
+    m_lastError = explainSqliteText(QString::fromUtf8(sqlite3_errmsg(m_db)));
+    const int code = sqlite3_errcode(m_db) & 0xff;
+    m_lastBusy = code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+QString Connection::lastErrorText() const { return m_lastError; }
+
+bool Connection::lastErrorWasBusy() const { return m_lastBusy; }
+
+qlonglong Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(m_db); }
+
+namespace {
+QString whatOf(const QString &sql, const QString &what)
+{
+    return what.isEmpty() ? QStringLiteral("O comando \"%1\" falhou").arg(sql) : what;
+}
+} // namespace
+
+void Connection::exec(const QString &sql, const QVariantList &values, const QString &what)
+{
+    Statement st(*this, sql, whatOf(sql, what));
+    st.bindAll(values);
+    st.run();
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantList &values, const QString &what)
+{
+    Statement st(*this, sql, whatOf(sql, what));
+    st.bindAll(values);
+    const QVariant v = st.step() ? st.column(0) : QVariant();
+    st.reset();
+    return v;
+}
+
+QList<QVariantList> Connection::rows(const QString &sql, const QVariantList &values, const QString &what)
+{
+    Statement st(*this, sql, whatOf(sql, what));
+    st.bindAll(values);
+    QList<QVariantList> out;
+    while (st.step()) {
+        QVariantList row;
+        for (int i = 0; i < st.columnCount(); ++i)
+            row << st.column(i);
+        out << row;
+    }
+    return out;
+}
+
+// ---- Database ----------------------------------------------------------------------
+
+namespace {
+
+std::unique_ptr<Connection> g_alias;
+// Bumped by every new alias connection: cursors drop what they prepared on an older one.
+int g_generation = 0;
+int g_transactionDepth = 0;
+
+} // namespace
+
+QString Database::aliasPath()
+{
+    const QString env = qEnvironmentVariable("AVISORA_DB");
+    if (!env.isEmpty())
+        return env;
+    // One data folder for every program of the system (avisora, the converter, the
+    // setup tool), whatever the running program is called: ~/.local/share/avisora.
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    return QDir(base).filePath(QStringLiteral("avisora/avisora.db"));
+}
+
+Connection &Database::connection()
+{
+    if (g_alias)
+        return *g_alias;
+    const QString path = aliasPath();
+    if (!QFileInfo(path).isFile())
+        raiseEngineError(QStringLiteral("O alias %1 aponta para %2, que não existe. Crie o banco de dados com "
+                                    "avisora_instala, ou aponte AVISORA_DB para um banco existente.")
+                         .arg(quotedAliasName(), path));
+    const QString what = QStringLiteral("O alias %1 (%2) não pode ser aberto").arg(quotedAliasName(), path);
+    // ReadWrite: the file is opened, never created, even if it vanished since the test above.
+    auto connection = std::make_unique<Connection>(path, Connection::OpenMode::ReadWrite, what);
+    // Reading the schema proves that the file is a database at all.
+    connection->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, what);
+    // Every commit waits for the disk: a reminder once saved survives a power cut.
+    connection->exec(QStringLiteral("PRAGMA synchronous = FULL"), {}, what);
+    // WAL is kept in the file (the setup tool sets it); asking again costs nothing
+    // and mends a file made elsewhere. A reader holding the file may make it refuse:
+    // the file then stays in its mode, which is still correct, only less concurrent.
+    try {
+        connection->scalar(QStringLiteral("PRAGMA journal_mode = WAL"), {}, what);
+    } catch (const EngineError &) {
+        // Nothing is lost: the file keeps the mode it has.
+    }
+    g_alias = std::move(connection);
+    ++g_generation;
+    g_transactionDepth = 0;
+    return *g_alias;
+}
+
+void Database::reset()
+{
+    g_alias.reset();
+    ++g_generation;
+    g_transactionDepth = 0;
+}
+
+int Database::generation() { return g_generation; }
+
+void Database::inTransaction(const std::function<void()> &work)
+{
+    Connection &db = connection();
+    if (g_transactionDepth > 0) { // already inside one: the outer one commits
+        work();
+        return;
+    }
+    try {
+        db.exec(QStringLiteral("BEGIN IMMEDIATE"), {}, QStringLiteral("Não foi possível começar a gravação no alias %1")
+                                                           .arg(quotedAliasName()));
+    } catch (const EngineError &) {
+        if (db.lastErrorWasBusy())
+            raiseEngineError(QStringLiteral("O banco de dados do alias %1 (%2) está ocupado por outro programa há mais "
+                                        "de %3 segundos; tente de novo.")
+                             .arg(quotedAliasName(), aliasPath())
+                             .arg(Connection::kBusyTimeoutMs / 1000));
+        throw;
+    }
+    ++g_transactionDepth;
+    const int generation = g_generation;
+    auto rollback = [&] {
+        if (generation != g_generation)
+            return; // the connection went away, and the transaction with it
+        g_transactionDepth = 0;
+        try {
+            db.exec(QStringLiteral("ROLLBACK"));
+        } catch (const EngineError &) {
+            // SQLite already rolled back (a failed COMMIT may end the transaction itself).
+        }
+    };
+    try {
+        work();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    try {
+        db.exec(QStringLiteral("COMMIT"), {}, QStringLiteral("A gravação no alias %1 não foi concluída").arg(quotedAliasName()));
+    } catch (const EngineError &) {
+        rollback();
+        throw;
+    }
+    g_transactionDepth = 0;
+}
+
+QString Database::translateSql(const QString &localSql, QStringList *names)
+{
+    return translateLocalSql(localSql, names, ParamStyle::Positional);
+}
+
+} // namespace avisora

@@ -1,0 +1,95 @@
+// The database: a connection to one SQLite file, the alias "Avisora" that the engine
+// opens once per process, and its transactions.
+//
+// Every statement belongs to the connection that prepared it (store/statement.h), and
+// closing a connection finalizes the statements still alive on it. The alias
+// connection uses WAL, a busy timeout and synchronous = FULL; every post is its own
+// transaction begun with BEGIN IMMEDIATE, so the converter and avisora can write the
+// same file at once. Every failure raises EngineError naming what failed.
+#pragma once
+
+#include "platform/errors.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+#include <unordered_set>
+
+struct sqlite3;
+
+namespace avisora {
+
+class Statement;
+
+// One connection to one SQLite file. Values are bound, never written into the text.
+class Connection {
+public:
+    enum class OpenMode {
+        ReadWrite, // the file must exist and is never created
+        Create,    // an empty or missing file becomes a database
+    };
+    static constexpr int kBusyTimeoutMs = 5000;
+
+    // Raises EngineError "<what>: <SQLite's reason>" when the file does not open.
+    Connection(const QString &path, OpenMode mode, const QString &what);
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    QString path() const { return m_path; }
+
+    // Runs one statement with bound values; a failure raises EngineError "<what>: <reason>"
+    // (what defaults to naming the statement).
+    void exec(const QString &sql, const QVariantList &values = {}, const QString &what = {});
+    // The first column of the first row, invalid when there is no row.
+    QVariant scalar(const QString &sql, const QVariantList &values = {}, const QString &what = {});
+    QList<QVariantList> rows(const QString &sql, const QVariantList &values = {}, const QString &what = {});
+
+    qlonglong lastInsertRowid() const;
+    // SQLite's message for the last failure, in the program's language.
+    QString lastErrorText() const;
+    // The last failure was another connection holding the file.
+    bool lastErrorWasBusy() const;
+
+private:
+    friend class Statement;
+    void noteError(); // keeps SQLite's message and code of the failure just met
+
+    sqlite3 *m_db = nullptr;
+    QString m_lastError;
+    bool m_lastBusy = false;
+    QString m_path;
+    std::unordered_set<Statement *> m_statements; // finalized when the connection closes
+};
+
+class Database {
+public:
+    static QString aliasName() { return QStringLiteral("Avisora"); }
+    // $AVISORA_DB when set, else <GenericDataLocation>/avisora/avisora.db.
+    static QString aliasPath();
+    // The process's connection to the alias, opened at first use. A missing file is
+    // a missing alias: EngineError "O alias "Avisora" aponta para <path>, que não
+    // existe..." (no table is ever created here).
+    static Connection &connection();
+    // Closes the connection (finalizing its statements); the next use resolves the
+    // alias again.
+    static void reset();
+    // Counts the connections opened so far: a statement prepared under another
+    // number belongs to a connection that is gone.
+    static int generation();
+    // Runs work inside BEGIN IMMEDIATE ... COMMIT; rolls back and rethrows on failure.
+    // Nested calls run inside the outer transaction, which commits.
+    static void inTransaction(const std::function<void()> &work);
+
+    // Local SQL to SQLite: "descending"/"ascending" become DESC/ASC, every ":name"
+    // becomes "?" and its name is appended to names (a name used twice appears twice).
+    static QString translateSql(const QString &localSql, QStringList *names);
+};
+
+// The engine's texts for a failure of SQLite, in one place.
+QString quotedAliasName();                            // "Avisora" in quotes
+QString explainSqliteText(const QString &sqliteText); // SQLite's words in the program's language
+[[noreturn]] void raiseEngineError(const QString &message);
+
+} // namespace avisora

@@ -1,0 +1,69 @@
+// A local SQL query on the alias (store/dialect.h translates its text).
+#pragma once
+
+#include "platform/dataset.h"
+#include "platform/errors.h"
+
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+
+namespace avisora {
+
+// The rows are read when it opens, so changes made
+// while walking them (marking reminders as shown) do not change the set. Parameters
+// stay named in the statement SQLite runs, so a name used twice is one value there too
+// (and "data = :d or data < :d" is seen as one range of the index).
+class Query : public DataSet {
+    Q_OBJECT
+public:
+    enum class ParamType { Date, Time, DateTime, Integer, String, Boolean };
+
+    explicit Query(QObject *parent = nullptr);
+    ~Query() override;
+
+    // Replaces the text (closing and unpreparing the query); lines are joined by spaces.
+    void setSql(const QString &text);
+    void setSql(const QStringList &lines);
+    QString sql() const;
+    // Distinct parameter names in order of first appearance.
+    QStringList paramNames() const;
+    // A name that stands twice in the text holds one value. Unknown names raise EngineError.
+    void setParam(const QString &name, ParamType type, const QVariant &value);
+    void setParam(int index, ParamType type, const QVariant &value);
+    void prepare();
+    void unprepare();
+    bool isPrepared() const;
+
+    void open() override;
+    void close() override;
+    bool isOpen() const override;
+    bool bof() const override;
+    bool eof() const override;
+    bool hasCurrentRow() const override;
+    void first() override;
+    void prior() override;
+    void next() override;
+    void last() override;
+    DataSetState state() const override;
+    void edit() override;   // a query is read-only: these raise EngineError
+    void insert() override;
+    void post() override;
+    void cancel() override;
+    void remove() override;
+    QStringList fieldNames() const override;
+    bool hasField(const QString &name) const override;
+    FieldType fieldType(const QString &name) const override;
+    QVariant value(const QString &name) const override;
+    void setValue(const QString &name, const QVariant &value) override;
+    int recordCount() const override;
+    int recNo() const override;
+    void moveTo(int row) override;
+    QVariant valueAt(int row, const QString &name) const override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace avisora
