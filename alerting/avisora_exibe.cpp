@@ -12,8 +12,11 @@
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPixmapCache>
 #include <QShowEvent>
 #include <QTimer>
@@ -113,6 +116,15 @@ const QStringList TformExibeLembretes::kRepeticoes = {
     QStringLiteral("Sem repetição"), QStringLiteral("Diária"), QStringLiteral("Semanal"),
     QStringLiteral("Mensal"), QStringLiteral("Anual")};
 
+QString TformExibeLembretes::textoAdiarAlem()
+{
+    return QStringLiteral("O lembrete não pode ser adiado para depois de 31/12/2050 23:59.");
+}
+
+const QStringList TformExibeLembretes::kAdiar = {
+    QStringLiteral("5 minutos"), QStringLiteral("10 minutos"), QStringLiteral("15 minutos"),
+    QStringLiteral("30 minutos"), QStringLiteral("1 hora"), QStringLiteral("Amanhã neste horário")};
+
 QString TformExibeLembretes::textoExcluir()
 {
     return QStringLiteral("Deseja realmente excluir este lembrete?");
@@ -137,6 +149,7 @@ TformExibeLembretes::TformExibeLembretes(QWidget *owner)
 
     m_dataLembretes = new DataSource(m_lembretes.get(), this);
     createControls();
+    createMenuAdiar();
     placeControls();
     applyTabOrder();
 }
@@ -209,6 +222,36 @@ void TformExibeLembretes::createControls()
     connect(GradBtn3, &QPushButton::clicked, this, &TformExibeLembretes::Button2Click);
 
     memoLembrete->setFocus();
+}
+
+void TformExibeLembretes::createMenuAdiar()
+{
+    menuAdiar = new QMenu(QStringLiteral("Adiar"), this);
+    menuAdiar->setObjectName(QStringLiteral("menuAdiar"));
+    QAction *titulo = menuAdiar->addAction(QStringLiteral("Adiar"));
+    titulo->setEnabled(false);
+    menuAdiar->addSeparator();
+    for (int i = 0; i < kAdiar.size(); ++i) {
+        auto *acao = new QAction(kAdiar[i], this);
+        acao->setObjectName(QStringLiteral("acaoAdiar%1").arg(i + 1));
+        acao->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)));
+        acao->setShortcutContext(Qt::WindowShortcut);
+        connect(acao, &QAction::triggered, this, [this, i] { adia(i); });
+        addAction(acao); // the shortcut works with the menu closed
+        menuAdiar->addAction(acao);
+        acoesAdiar << acao;
+    }
+    // The drop-down takes context-menu events without a menu of its own.
+    comboRepeticao->installEventFilter(this);
+}
+
+bool TformExibeLembretes::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == comboRepeticao && event->type() == QEvent::ContextMenu) {
+        contextMenuEvent(static_cast<QContextMenuEvent *>(event));
+        return true;
+    }
+    return Form::eventFilter(watched, event);
 }
 
 void TformExibeLembretes::placeControls()
@@ -461,6 +504,38 @@ void TformExibeLembretes::FormClose()
         m_liberarDepoisDaCaixa = true;
     }
     marcaExibindo(false);
+}
+
+// Reaches the window from every control without a menu of its own (the memo and the
+// spin fields keep theirs). popup(), not exec(): a nested loop could close the window
+// under its own menu.
+void TformExibeLembretes::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!isEnabled())
+        return;
+    const QPoint onde = event->reason() == QContextMenuEvent::Mouse
+        ? event->globalPos()
+        : mapToGlobal(QPoint(width() / 2, height() / 2));
+    menuAdiar->popup(onde);
+    event->accept();
+}
+
+void TformExibeLembretes::adia(int opcao)
+{
+    if (!isEnabled() || !isVisible() || opcao < 0 || opcao >= kAdiar.size())
+        return;
+    static constexpr int kMinutos[] = {5, 10, 15, 30, 60};
+    const QDateTime agora = Clock::current().now();
+    const QDateTime alvo = opcao < 5 ? agora.addSecs(kMinutos[opcao] * 60) : agora.addDays(1);
+    const QDate dia = alvo.date();
+    const QTime minuto(alvo.time().hour(), alvo.time().minute());
+    if (QDateTime(dia, minuto) > QDateTime(QDate(2050, 12, 31), QTime(23, 59))) {
+        caixa([this] { MessageBox::notice(this, textoAdiarAlem()); });
+        return;
+    }
+    // The fields then hold the new time, and "&OK" stores it with what else is shown.
+    grupo->setDateTime(FromQDate(dia) + FromQTime(minuto));
+    buttonOkClick();
 }
 
 } // namespace avisora

@@ -36,6 +36,12 @@
 // check runs in the nested loops of modal windows and message boxes) joins that modal
 // window as a transient child, so it can be used at once; windows shown modally after
 // it block it as usual.
+//
+// "Adiar" (snooze): a right click outside the memo, or the context-menu key, opens the
+// menu "Adiar" ("5 minutos" ... "Amanhã neste horário"); Alt+1..Alt+6 do the same. An
+// entry puts now plus its time (seconds dropped) into the date-time fields and runs
+// "&OK", so it writes and fails exactly as "&OK" does. A time past 31/12/2050 23:59 is
+// refused with a notice, and the window stays open.
 #pragma once
 
 #include "platform/application.h"
@@ -46,8 +52,10 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QComboBox;
 class QLabel;
+class QMenu;
 class QWindow;
 
 namespace avisora {
@@ -89,17 +97,28 @@ public:
     GradBtn *GradBtn3;      // "&Excluir"
     DateTimeGroup *grupo;   // the rules of the five date-time fields
 
+    // The snooze entries, in the order of Alt+1..Alt+6.
+    static const QStringList kAdiar;
+    static QString textoAdiarAlem();   // a snooze past 31/12/2050 23:59
+    QMenu *menuAdiar;       // "Adiar", the window's context menu
+    QList<QAction *> acoesAdiar; // its entries; also the window's Alt+1..Alt+6
+
     void buttonOkClick();
     void Button2Click();
+    // Snooze entry opcao (0 "5 minutos" .. 5 "Amanhã neste horário").
+    void adia(int opcao);
 
 protected:
     void FormShow() override;
     void FormActivate() override;
     void FormClose() override;
     void showEvent(QShowEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
+    void createMenuAdiar();
     void placeControls();
     void applyTabOrder();
     QVariantList chave() const;
