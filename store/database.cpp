@@ -67,6 +67,7 @@ Connection::Connection(const QString &path, OpenMode mode, const QString &what) 
 
 Connection::~Connection()
 {
+    m_kept.clear();
     // Statements still alive go with the connection; their owners see them as not valid.
     for (Statement *statement : m_statements) {
         sqlite3_finalize(statement->m_stmt);
@@ -89,6 +90,29 @@ QString Connection::lastErrorText() const { return m_lastError; }
 bool Connection::lastErrorWasBusy() const { return m_lastBusy; }
 
 qlonglong Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(m_db); }
+
+Statement Connection::prepareKept(const QString &sql, const QString &what)
+{
+    auto it = m_kept.find(sql);
+    if (it == m_kept.end())
+        return Statement(*this, sql, what);
+    Statement statement = std::move(it->second);
+    m_kept.erase(it);
+    statement.setWhat(what);
+    return statement;
+}
+
+void Connection::keep(const QString &sql, Statement &&statement)
+{
+    constexpr std::size_t kMostKept = 16;
+    if (!statement.isValid() || statement.m_connection != this)
+        return;
+    statement.reset();
+    statement.clearBindings();
+    if (m_kept.size() >= kMostKept)
+        m_kept.erase(m_kept.begin());
+    m_kept.insert_or_assign(sql, std::move(statement));
+}
 
 namespace {
 QString whatOf(const QString &sql, const QString &what)

@@ -9,18 +9,18 @@
 #pragma once
 
 #include "platform/errors.h"
+#include "store/statement.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
 #include <functional>
+#include <map>
 #include <unordered_set>
 
 struct sqlite3;
 
 namespace avisora {
-
-class Statement;
 
 // One connection to one SQLite file. Values are bound, never written into the text.
 class Connection {
@@ -47,6 +47,13 @@ public:
     QList<QVariantList> rows(const QString &sql, const QVariantList &values = {}, const QString &what = {});
 
     qlonglong lastInsertRowid() const;
+
+    // A statement of this text kept by keep(), else a new one. Texts run again and
+    // again (the due check, the search window's queries) are then prepared once.
+    Statement prepareKept(const QString &sql, const QString &what);
+    // Keeps a statement for the next prepareKept() of its text (reset, no values bound).
+    void keep(const QString &sql, Statement &&statement);
+
     // SQLite's message for the last failure, in the program's language.
     QString lastErrorText() const;
     // The last failure was another connection holding the file.
@@ -61,6 +68,7 @@ private:
     bool m_lastBusy = false;
     QString m_path;
     std::unordered_set<Statement *> m_statements; // finalized when the connection closes
+    std::map<QString, Statement> m_kept; // by text, a few at most
 };
 
 class Database {

@@ -16,6 +16,15 @@ namespace {
 struct Query::Impl {
     Query *q;
     explicit Impl(Query *owner) : q(owner) {}
+    ~Impl() { release(); }
+
+    // The statement goes back to its connection, for the next query of the same text.
+    void release()
+    {
+        if (stmt.isValid())
+            stmt.connection()->keep(translated, std::move(stmt));
+        stmt = Statement();
+    }
 
     QString sql;
     QString translated;       // named parameters kept, local words translated
@@ -137,7 +146,7 @@ void Query::prepare()
         return;
     if (d->translated.trimmed().isEmpty())
         raise(QStringLiteral("A consulta não tem texto SQL."));
-    Statement stmt(Database::connection(), d->translated, QStringLiteral("A consulta não pode ser preparada"));
+    Statement stmt = Database::connection().prepareKept(d->translated, QStringLiteral("A consulta não pode ser preparada"));
     if (!stmt.isValid()) // only blanks or a comment
         raise(QStringLiteral("A consulta não tem texto SQL."));
     if (!stmt.tail().isEmpty())
@@ -149,7 +158,7 @@ void Query::prepare()
 void Query::unprepare()
 {
     close();
-    d->stmt = Statement();
+    d->release();
 }
 
 bool Query::isPrepared() const { return d->stmt.isValid(); }

@@ -31,6 +31,7 @@ public:
 
     // Prepared, and its connection still open.
     bool isValid() const { return m_stmt != nullptr; }
+    Connection *connection() const { return m_connection; }
     // What stands after the first command (blanks and ";" excluded).
     QByteArray tail() const { return m_tail; }
     // The subject of the texts of later failures ("A consulta falhou").

@@ -50,6 +50,7 @@ private slots:
     void dueQuery_data();
     void dueQuery();
     void parameterUsedTwiceHoldsOneValue();
+    void queriesOfOneTextKeepTheirOwnValues();
     void descendingAndAscending();
     void futureReminders();
     void fieldsAreTyped();
@@ -112,6 +113,35 @@ void TestQuery::parameterUsedTwiceHoldsOneValue()
     q.setParam(1, Query::ParamType::Time, EncodeTime(10, 0, 30));
     q.open();
     QCOMPARE(texts(q), (QStringList{"anteontem", "hoje 7h", "hoje 9h"}));
+}
+
+// The connection keeps a statement between queries of one text: a query that takes it
+// up again runs with its own values, and one open beside it with a statement of its own.
+void TestQuery::queriesOfOneTextKeepTheirOwnValues()
+{
+    TestAlias alias;
+    const QDate today(2024, 3, 15);
+    alias.addReminder(today, {7, 0}, QStringLiteral("7h"));
+    alias.addReminder(today, {9, 0}, QStringLiteral("9h"));
+    auto due = [&](Query &q, int hour) {
+        q.setSql(kDueQuery);
+        q.setParam(QStringLiteral("dnow"), Query::ParamType::Date, FromQDate(today));
+        q.setParam(QStringLiteral("hnow"), Query::ParamType::Time, EncodeTime(hour, 0));
+        q.open();
+        return texts(q);
+    };
+    {
+        Query first;
+        QCOMPARE(due(first, 8), QStringList{"7h"});
+    }
+    Query again, beside;
+    QCOMPARE(due(again, 10), (QStringList{"7h", "9h"}));
+    QCOMPARE(due(beside, 6), QStringList{});
+    QCOMPARE(texts(again), (QStringList{"7h", "9h"}));
+    alias.exec(QStringLiteral("UPDATE lembretes SET Exibindo = 1 WHERE Lembrete = '7h'"));
+    again.close();
+    again.open();
+    QCOMPARE(texts(again), QStringList{"9h"});
 }
 
 void TestQuery::descendingAndAscending()
