@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
-#include <QSet>
 #include <QTimeZone>
 
 #include <optional>
@@ -27,7 +26,9 @@ const QStringList kRotulos = {QStringLiteral("Sem repetição"), QStringLiteral(
 const QStringList kPalavras = {QStringLiteral("nenhuma"), QStringLiteral("diaria"), QStringLiteral("semanal"),
                                QStringLiteral("mensal"), QStringLiteral("anual")};
 
-constexpr qint64 kMaiorArquivo = 64 * 1024 * 1024; // an .ics larger than this is no calendar of reminders
+// libical holds a parsed file as a tree about twenty times its size: a larger file
+// (some 45,000 events) is refused rather than let exhaust the memory.
+constexpr qint64 kMaiorArquivo = 16 * 1024 * 1024;
 
 const QDate kPrimeiroDia(1999, 1, 1);
 const QDate kUltimoDia(2050, 12, 31);
@@ -313,7 +314,7 @@ int importa(const QStringList &args, QTextStream &out)
     if (!arquivo.open(QIODevice::ReadOnly))
         arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, arquivo.errorString()));
     if (arquivo.size() > kMaiorArquivo)
-        arquivoRuim(QStringLiteral("%1 tem mais de %2 MiB; não parece uma agenda").arg(caminho).arg(kMaiorArquivo >> 20));
+        arquivoRuim(QStringLiteral("%1 tem mais de %2 MiB; divida-o em arquivos menores").arg(caminho).arg(kMaiorArquivo >> 20));
     const QByteArray texto = arquivo.readAll();
     if (arquivo.error() != QFileDevice::NoError)
         arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, arquivo.errorString()));
@@ -323,22 +324,27 @@ int importa(const QStringList &args, QTextStream &out)
 
     int novos = 0, repetidos = 0;
     Database::inTransaction([&] {
-        // (date, time, text) of what is stored, and of what this file already added.
-        QSet<QString> guardados;
-        auto chave = [](const ical::Entry &e) {
-            return e.data.toString(Qt::ISODate) + u' ' + e.hora.toString(QStringLiteral("HH:mm:ss.zzz")) + u' ' + e.texto;
+        // A reminder stored before, or added by this file a moment ago, found by the
+        // index on date and time: no table is read whole.
+        Query igual;
+        igual.setSql(QStringLiteral("select codigo from lembretes where data = :d and hora = :h and lembrete = :t"));
+        auto existe = [&igual](const ical::Entry &e) {
+            igual.setParam(QStringLiteral("d"), Query::ParamType::Date, FromQDate(e.data));
+            igual.setParam(QStringLiteral("h"), Query::ParamType::Time, FromQTime(e.hora));
+            igual.setParam(QStringLiteral("t"), Query::ParamType::String, e.texto);
+            igual.open();
+            const bool achou = !igual.isEmpty();
+            igual.close();
+            return achou;
         };
-        for (const ical::Entry &e : lembretes({}))
-            guardados.insert(chave(e));
         auto t = TDataModule1::newLembretesCursor();
         t->open();
         for (const ical::Entry &e : lido.entries) {
-            if (guardados.contains(chave(e))) {
+            if (existe(e)) {
                 ++repetidos;
                 continue;
             }
             grava(*t, e);
-            guardados.insert(chave(e));
             ++novos;
         }
         t->close();

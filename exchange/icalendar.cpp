@@ -80,6 +80,14 @@ icaltimezone *icalZoneOf(const QTimeZone &zone)
     return nullptr;
 }
 
+QByteArray serialized(icalcomponent *c)
+{
+    char *text = icalcomponent_as_ical_string_r(c);
+    QByteArray out(text);
+    icalmemory_free_buffer(text);
+    return out;
+}
+
 icaltimetype utcTime(const QDateTime &moment)
 {
     return icaltime_from_timet_with_zone(static_cast<time_t>(moment.toSecsSinceEpoch()), 0,
@@ -472,6 +480,12 @@ QByteArray writeCalendar(const QList<Entry> &entries, const QTimeZone &local, co
     }
     const icaltimetype dtstamp = utcTime(stamp);
 
+    // The calendar's head, then each event written and freed on its own: the text,
+    // not a tree of every reminder, is what stays in memory.
+    QByteArray out = serialized(cal);
+    const QByteArray end = "END:VCALENDAR\r\n";
+    if (out.endsWith(end))
+        out.chop(end.size());
     for (const Entry &e : entries) {
         icalcomponent *event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
         const QByteArray uid = QStringLiteral("lembrete-%1@avisora").arg(e.codigo).toUtf8();
@@ -513,12 +527,10 @@ QByteArray writeCalendar(const QList<Entry> &entries, const QTimeZone &local, co
         icalcomponent_add_property(alarm, icalproperty_new_description(summary.isEmpty() ? "Lembrete" : summary.constData()));
         icalcomponent_add_component(event, alarm);
 
-        icalcomponent_add_component(cal, event);
+        out += serialized(event);
+        icalcomponent_free(event);
     }
-    char *text = icalcomponent_as_ical_string_r(cal);
-    QByteArray out(text);
-    icalmemory_free_buffer(text);
-    return out;
+    return out + end;
 }
 
 ReadResult readCalendar(const QByteArray &text, const QTimeZone &local)

@@ -322,6 +322,14 @@ void TestCommandLine::brokenFileAddsNothing()
                         .arg(arquivo));
     QVERIFY(s.out.isEmpty());
     QCOMPARE(alias.count(), 0);
+
+    QFile enorme(dir.filePath(QStringLiteral("enorme.ics")));
+    QVERIFY(enorme.open(QIODevice::WriteOnly) && enorme.resize(17 * 1024 * 1024));
+    enorme.close();
+    const Saida grande = roda({"--importa", enorme.fileName()});
+    QCOMPARE(grande.codigo, 1);
+    QVERIFY2(grande.err.contains(QStringLiteral("tem mais de 16 MiB")), qPrintable(grande.err));
+    QCOMPARE(alias.count(), 0);
 }
 
 // A row the database refuses halfway through the file takes every row of the file with it.
