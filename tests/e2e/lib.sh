@@ -47,14 +47,18 @@ cleanup() {
 trap cleanup EXIT
 
 start_x() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-  done
-  export DISPLAY=":$n"
-  Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  # Xvfb picks a free display itself and writes its number once it accepts clients:
+  # choosing a number here races with other tests' servers starting or going away.
+  local numfile="$E2E_TMP/display" n
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$numfile" >/dev/null 2>&1 &
   E2E_PIDS+=($!)
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  for _ in $(seq 100); do
+    n=$(head -n1 "$numfile" 2>/dev/null)
+    [ -n "$n" ] && break
+    sleep 0.1
+  done
+  [ -n "$n" ] || fail "Xvfb não iniciou"
+  export DISPLAY=":$n"
   xdpyinfo >/dev/null 2>&1 || fail "Xvfb não iniciou"
   openbox >/dev/null 2>&1 &
   E2E_PIDS+=($!)
