@@ -118,6 +118,9 @@ void TformProcuraLembretes::createControls()
 
     DBGrid1 = named(new DBGrid(this), "DBGrid");
     DBGrid1->setDataSource(DataSource1);
+    // The two columns are there from the start, with their titles over the empty
+    // grid; each search binds them again to the result's fields.
+    DBGrid1->setColumns({QStringLiteral("Data"), QStringLiteral("Hora")});
 
     DBMemoLembretes = named(new DBMemo(this), "DBMemoLembretes");
     DBMemoLembretes->setDataSource(DataSource1);

@@ -309,6 +309,11 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new Model(this))
     verticalHeader()->setVisible(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     horizontalHeader()->setHighlightSections(false);
+    // The columns share the grid's width, whatever room the vertical scroll bar
+    // takes, so no column is pushed out and no horizontal scroll bar eats a row.
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    horizontalHeader()->setMinimumSectionSize(1);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex &current) { currentRowMoved(current.row()); });
 }

@@ -17,6 +17,8 @@
 #include "tests/support/test_main.h"
 
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QRadioButton>
 #include <QTimer>
 #include <functional>
@@ -64,6 +66,7 @@ private slots:
     void groupsResetAtEveryShowingModeKept();
     void engineFailureReportedGridEmpty();
     void memoColoursAtActivation();
+    void gridShowsBothColumnsWithHeadings();
 
 private:
     Form::ModalResult runModal(const std::function<void()> &steps) { return test::runModal(*form, steps); }
@@ -393,6 +396,42 @@ void TstBusca::memoColoursAtActivation()
     QCOMPARE(memo->palette().color(QPalette::Base), QColor(0, 128, 0));
     QCOMPARE(memo->palette().color(QPalette::Text), QColor(255, 255, 255));
     form->close();
+}
+
+// Both columns and their headings inside the grid, from the empty first showing to a
+// result long enough for the vertical scroll bar; never a horizontal one.
+void TstBusca::gridShowsBothColumnsWithHeadings()
+{
+    const QDate dia(2026, 3, 1);
+    for (int i = 0; i < 30; ++i)
+        f->alias.addReminder(dia, QTime(8, i), QStringLiteral("lembrete %1").arg(i));
+    DBGrid *grid = child<DBGrid>(*form, "DBGrid");
+    auto columnsFit = [grid](const char *when) {
+        QHeaderView *header = grid->horizontalHeader();
+        QVERIFY2(header->isVisible(), when);
+        QCOMPARE(grid->model()->columnCount(), 2);
+        QCOMPARE(grid->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Data"));
+        QCOMPARE(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Hora"));
+        for (int c = 0; c < 2; ++c) {
+            const int left = header->sectionViewportPosition(c);
+            const int width = header->sectionSize(c);
+            QVERIFY2(left >= 0 && left + width <= grid->viewport()->width(), when);
+            const QString title = grid->model()->headerData(c, Qt::Horizontal).toString();
+            QVERIFY2(header->fontMetrics().horizontalAdvance(title) < width, when);
+        }
+        QVERIFY2(!grid->horizontalScrollBar()->isVisible(), when);
+    };
+    runModal([&] {
+        columnsFit("vazia");
+        setDate("spinDia", "spinMes", "spinAno", dia);
+        procurar("Radio1");
+        QCOMPARE(grid->model()->rowCount(), 30);
+        QTRY_VERIFY(grid->verticalScrollBar()->isVisible());
+        const QModelIndex data = grid->model()->index(0, 0);
+        QVERIFY(grid->fontMetrics().horizontalAdvance(data.data().toString()) < grid->columnWidth(0));
+        columnsFit("com 30 linhas");
+        form->close();
+    });
 }
 
 AVISORA_TEST_MAIN(TstBusca)
