@@ -151,6 +151,7 @@ TformExibeLembretes::TformExibeLembretes(QWidget *owner)
     createControls();
     createMenuAdiar();
     placeControls();
+    Artwork::keepRulingOffLabels(this);
     applyTabOrder();
 }
 

@@ -42,6 +42,7 @@ TformEditLembretes::TformEditLembretes(QWidget *owner)
     setFont(Artwork::sansSerif(11)); // MS Sans Serif 8 point
     setBackground(QPixmap());        // Image1 holds the picture
     createControls();
+    Artwork::keepRulingOffLabels(this);
 }
 
 TformEditLembretes::~TformEditLembretes() = default;

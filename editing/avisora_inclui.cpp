@@ -81,6 +81,7 @@ TformIncluiLembretes::TformIncluiLembretes(QWidget *owner)
 
     m_dataLembretes = new DataSource(m_lembretes.get(), this);
     createControls();
+    Artwork::keepRulingOffLabels(this);
     placeControls();
 }
 

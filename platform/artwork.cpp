@@ -1,8 +1,13 @@
 // The pictures, rendered from the SVGs compiled in from art/, and the fonts.
 #include "platform/artwork.h"
 
+#include <QEvent>
 #include <QFontDatabase>
+#include <QtMath>
+#include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QSvgRenderer>
 
 // The resources live in the static platform library; registering them by hand keeps
@@ -25,37 +30,123 @@ void ensureResources()
     (void)done;
 }
 
+qreal ratioOr(qreal ratio)
+{
+    if (ratio > 0)
+        return ratio;
+    return qGuiApp ? qMax<qreal>(1, qGuiApp->devicePixelRatio()) : 1;
+}
+
+// A pixmap of size logical pixels at the ratio, filled with paper.
+QPixmap blank(const QSize &size, qreal ratio, const QColor &paper)
+{
+    const QSize logical = size.isValid() && !size.isEmpty() ? size : QSize(1, 1);
+    QPixmap pixmap(QSize(qCeil(logical.width() * ratio), qCeil(logical.height() * ratio)));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(paper);
+    return pixmap;
+}
+
 // Renders the whole picture scaled to size.
-QPixmap renderScaled(const QString &resource, const QSize &size)
+QPixmap renderScaled(const QString &resource, const QSize &size, qreal ratio)
 {
     ensureResources();
-    QPixmap pixmap(size.isValid() && !size.isEmpty() ? size : QSize(1, 1));
-    pixmap.fill(Qt::white);
+    QPixmap pixmap = blank(size, ratio, Qt::white);
     QSvgRenderer renderer(resource);
     if (renderer.isValid()) {
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+        renderer.render(&p, QRectF(QPointF(0, 0), pixmap.deviceIndependentSize()));
     }
     return pixmap;
 }
 
 // Renders the top-left part of a large picture at its own scale, so that the rings,
 // the margin and the logo keep their places and size whatever the window's size.
-QPixmap renderCropped(const QString &resource, const QSize &size)
+QPixmap renderCropped(const QString &resource, const QSize &size, qreal ratio)
 {
     ensureResources();
-    QPixmap pixmap(size.isValid() && !size.isEmpty() ? size : QSize(1, 1));
-    pixmap.fill(QColor(253, 253, 246));
+    QPixmap pixmap = blank(size, ratio, Artwork::paperColor());
     QSvgRenderer renderer(resource);
     if (renderer.isValid()) {
-        renderer.setViewBox(QRectF(0, 0, pixmap.width(), pixmap.height()));
+        const QSizeF logical = pixmap.deviceIndependentSize();
+        renderer.setViewBox(QRectF(QPointF(0, 0), logical));
         QPainter p(&pixmap);
         p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+        renderer.render(&p, QRectF(QPointF(0, 0), logical));
     }
     return pixmap;
 }
+
+// The rectangle a label's text takes, in the label's coordinates.
+QRect textRectOf(const QLabel *label)
+{
+    if (label->text().isEmpty())
+        return {};
+    const int m = label->margin();
+    const QRect box = label->contentsRect().adjusted(m, m, -m, -m);
+    int flags = int(label->alignment()) | Qt::TextShowMnemonic;
+    if (label->wordWrap())
+        flags |= Qt::TextWordWrap;
+    return label->fontMetrics().boundingRect(box, flags, label->text()) & label->rect();
+}
+
+// Paints the paper over the ruling rows behind a label's text before the label
+// draws it.
+class RulingEraser : public QObject {
+public:
+    RulingEraser(QWidget *window) : QObject(window), m_window(window) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && m_window)
+            erase(static_cast<QLabel *>(watched));
+        return false;
+    }
+
+private:
+    void erase(QLabel *label) const
+    {
+        const QRect text = textRectOf(label);
+        if (text.isEmpty())
+            return;
+        const int top = label->mapTo(m_window, QPoint(0, 0)).y();
+        // The row of the first ruling line at or below the text's top.
+        const int pageTop = top + text.top();
+        int row = Artwork::kRulingFirst;
+        if (pageTop > row)
+            row += (pageTop - row + Artwork::kRulingStep - 1) / Artwork::kRulingStep * Artwork::kRulingStep;
+        QPainter p(label);
+        for (; row <= top + text.bottom(); row += Artwork::kRulingStep)
+            p.fillRect(QRect(text.left() - 1, row - top, text.width() + 2, 1), Artwork::paperColor());
+    }
+
+    QPointer<QWidget> m_window;
+};
+
+// Whether the label shows its text straight over the window's picture: neither it nor
+// a container between it and the window fills its own background.
+bool overPicture(const QLabel *label, const QWidget *window)
+{
+    if (!label->pixmap().isNull())
+        return false; // the picture itself
+    for (const QWidget *w = label; w && w != window; w = w->parentWidget())
+        if (w->autoFillBackground())
+            return false;
+    return true;
+}
+
+} // namespace
+
+void Artwork::keepRulingOffLabels(QWidget *window)
+{
+    auto *eraser = new RulingEraser(window);
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (overPicture(label, window))
+            label->installEventFilter(eraser);
+}
+
+namespace {
 
 QFont pickFont(const QStringList &families, int pixelHeight, bool bold)
 {
@@ -75,24 +166,24 @@ QFont pickFont(const QStringList &families, int pixelHeight, bool bold)
 
 } // namespace
 
-QPixmap Artwork::notebookPage(const QSize &size)
+QPixmap Artwork::notebookPage(const QSize &size, qreal ratio)
 {
-    return renderCropped(QStringLiteral(":/art/notebook.svg"), size);
+    return renderCropped(QStringLiteral(":/art/notebook.svg"), size, ratioOr(ratio));
 }
 
-QPixmap Artwork::credits(const QSize &size)
+QPixmap Artwork::credits(const QSize &size, qreal ratio)
 {
-    return renderScaled(QStringLiteral(":/art/credits.svg"), size);
+    return renderScaled(QStringLiteral(":/art/credits.svg"), size, ratioOr(ratio));
 }
 
-QPixmap Artwork::converter(const QSize &size)
+QPixmap Artwork::converter(const QSize &size, qreal ratio)
 {
-    return renderScaled(QStringLiteral(":/art/converter.svg"), size);
+    return renderScaled(QStringLiteral(":/art/converter.svg"), size, ratioOr(ratio));
 }
 
-QPixmap Artwork::settings(const QSize &size)
+QPixmap Artwork::settings(const QSize &size, qreal ratio)
 {
-    return renderScaled(QStringLiteral(":/art/settings.svg"), size);
+    return renderScaled(QStringLiteral(":/art/settings.svg"), size, ratioOr(ratio));
 }
 
 QIcon Artwork::appIcon()

@@ -39,6 +39,7 @@ TformCreditos::TformCreditos(QWidget *owner) : Form(owner)
     setClientSize(kClientWidth, kClientHeight);
     setMinimizeButton(false);
     setInterceptMinimize(false);
+    setBackground(Artwork::credits(QSize(325, 235))); // its top-left part fills the client area
 
     QLabel **headings[] = {&labelProgramacao, &labelEdicao, &labelIlustracoes};
     QLabel **names[] = {&labelAutorProgramacao, &labelAutorEdicao, &labelAutorIlustracoes};

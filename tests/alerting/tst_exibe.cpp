@@ -1,6 +1,7 @@
 // The reminder window: its look, the show step, OK, Excluir, the close step and the
 // failures, against a temporary alias with the real window offscreen.
 #include "exibe_fixture.h"
+#include "tests/support/ruling.h"
 
 #include "editing/datetime_rules.h"
 #include "platform/db_controls.h"
@@ -38,6 +39,7 @@ private slots:
     void cleanup();
 
     void janela();
+    void rotulosSemPauta();
     void geometria_data();
     void geometria();
     void ordemDeTabulacao();
@@ -79,6 +81,17 @@ void TestExibe::init()
 void TestExibe::cleanup()
 {
     f.reset();
+}
+
+// The labels over the notebook page, the holiday's text among them, show no line of
+// its ruling.
+void TestExibe::rotulosSemPauta()
+{
+    const qlonglong c = f->alias.addReminder(QDate(2025, 1, 31), QTime(9, 0), QStringLiteral("texto"), 1);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(!w->findChild<QLabel *>(QStringLiteral("labelHoje"))->text().isEmpty());
+    QCOMPARE(test::labelsStruckThrough(*w), QStringList());
 }
 
 void TestExibe::janela()

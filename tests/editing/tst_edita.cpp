@@ -12,6 +12,7 @@
 #include "store/avisora_dados.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/test_alias.h"
+#include "tests/support/ruling.h"
 #include "tests/support/test_main.h"
 
 #include <QLabel>
@@ -39,6 +40,7 @@ private slots:
     void cleanup();
 
     void windowAsDesigned();
+    void labelsClearOfRuling();
     void emptyTableShowsNowAndDisablesButtons();
     void showsFirstReminderOfTheOrder();
     void stepWritesOnceWhenSettled_data();
@@ -117,6 +119,16 @@ void TestEdita::open()
     edita->setSearchWindow(busca.get());
     edita->show();
     QVERIFY(QTest::qWaitForWindowActive(edita.get()));
+}
+
+// "Repetição do lembrete:" and the other labels over the notebook page show no line
+// of its ruling, the holiday's text among them.
+void TestEdita::labelsClearOfRuling()
+{
+    add(QDateTime(QDate(2024, 12, 25), QTime(9, 0)));
+    open();
+    QVERIFY(!child<QLabel>("labelHoje")->text().isEmpty());
+    QCOMPARE(test::labelsStruckThrough(*edita), QStringList());
 }
 
 // Another window takes the activation and gives it back.

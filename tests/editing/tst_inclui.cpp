@@ -12,6 +12,7 @@
 #include "store/avisora_dados.h"
 #include "tests/support/modal.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/ruling.h"
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
@@ -46,6 +47,7 @@ private slots:
     void cleanup();
 
     void controlsAtTheirPlaces();
+    void labelsClearOfRuling();
     void emptyTextStoresNothingAndCloses();
     void storedText_data();
     void storedText();
@@ -73,6 +75,17 @@ private:
     std::unique_ptr<ProgramFixture> f;
     std::unique_ptr<TformIncluiLembretes> form;
 };
+
+// The labels' texts over the notebook page, the holiday's among them, show no line
+// of its ruling.
+void TstInclui::labelsClearOfRuling()
+{
+    f->clock.set(QDateTime(QDate(2024, 12, 25), QTime(10, 0)));
+    form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form.get()));
+    QVERIFY(!child<QLabel>(*form, "labelHoje")->text().isEmpty());
+    QCOMPARE(test::labelsStruckThrough(*form), QStringList());
+}
 
 void TstInclui::init()
 {

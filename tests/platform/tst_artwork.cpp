@@ -22,6 +22,22 @@ int colours(const QImage &image)
     return int(seen.size());
 }
 
+// The box of the pixels of one colour class inside a region.
+QRect boxOf(const QImage &image, const QRect &region, bool (*inClass)(QRgb))
+{
+    QRect box;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x)
+            if (inClass(image.pixel(x, y)))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+bool logoBlue(QRgb c) { return qRed(c) < 80 && qBlue(c) > qRed(c) + 40 && qBlue(c) > qGreen(c) + 20; }
+bool logoRed(QRgb c) { return qRed(c) > 150 && qGreen(c) < 80 && qBlue(c) < 80; }
+bool logoWhite(QRgb c) { return qRed(c) > 235 && qGreen(c) > 235 && qBlue(c) > 235; }
+bool logoYellow(QRgb c) { return qRed(c) > 200 && qGreen(c) > 150 && qBlue(c) < 90; }
+
 } // namespace
 
 class TestArtwork : public QObject {
@@ -30,6 +46,8 @@ private slots:
     void pictures_data();
     void pictures();
     void notebookKeepsItsScale();
+    void logoTextsApart_data();
+    void logoTextsApart();
     void icon();
     void fonts();
 };
@@ -72,6 +90,44 @@ void TestArtwork::notebookKeepsItsScale()
         for (int x = 0; x < small.width(); x += 2)
             differing += small.pixel(x, y) != big.pixel(x, y);
     QVERIFY2(differing < 40, qPrintable(QString::number(differing)));
+}
+
+// The logo's name and version never overlap, whatever the font's widths: the boxes of
+// their two colours lie apart, with a space between them.
+void TestArtwork::logoTextsApart_data()
+{
+    QTest::addColumn<int>("which");
+    QTest::addColumn<QRect>("logo"); // where the logo's two texts lie
+    QTest::newRow("caderno") << 0 << QRect(72, 4, 200, 30);
+    QTest::newRow("créditos") << 1 << QRect(44, 6, 270, 36);
+    QTest::newRow("conversor") << 2 << QRect(8, 4, 270, 30);
+    QTest::newRow("configurações") << 3 << QRect(34, 10, 250, 34);
+}
+
+void TestArtwork::logoTextsApart()
+{
+    QFETCH(int, which);
+    QFETCH(QRect, logo);
+    QImage picture;
+    bool (*name)(QRgb) = logoBlue;
+    bool (*version)(QRgb) = logoRed;
+    switch (which) {
+    case 0: picture = Artwork::notebookPage(QSize(431, 195)).toImage(); break;
+    case 1:
+        picture = Artwork::credits(QSize(325, 235)).toImage();
+        name = logoWhite;
+        version = logoYellow;
+        break;
+    case 2: picture = Artwork::converter(QSize(400, 164)).toImage(); break;
+    default: picture = Artwork::settings(QSize(312, 315)).toImage(); break;
+    }
+    const QRect nameBox = boxOf(picture, logo, name);
+    const QRect versionBox = boxOf(picture, logo, version);
+    QVERIFY(nameBox.width() > 40 && versionBox.width() > 8);
+    const QString boxes = QStringLiteral("nome %1,%2 %3x%4, versão %5,%6 %7x%8")
+                              .arg(nameBox.x()).arg(nameBox.y()).arg(nameBox.width()).arg(nameBox.height())
+                              .arg(versionBox.x()).arg(versionBox.y()).arg(versionBox.width()).arg(versionBox.height());
+    QVERIFY2(nameBox.right() + 4 < versionBox.left(), qPrintable(boxes));
 }
 
 void TestArtwork::icon()
