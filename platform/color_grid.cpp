@@ -101,6 +101,9 @@ void ColorGrid::paintEvent(QPaintEvent *)
         const QRect cell = cellRect(i);
         const QColor color = standardColor(i);
         painter.fillRect(cell, color);
+        // A grey border, so that a cell as light as the panel behind (white) shows.
+        painter.setPen(QColor(128, 128, 128));
+        painter.drawRect(cell.adjusted(0, 0, -1, -1));
         const QString label = labelOf(i);
         if (!label.isEmpty()) {
             painter.setPen(labelColor(color));

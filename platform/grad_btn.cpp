@@ -5,7 +5,6 @@
 
 #include <QPainter>
 #include <QStyle>
-#include <QStyleOptionFocusRect>
 
 namespace avisora {
 
@@ -48,11 +47,14 @@ void GradBtn::paintEvent(QPaintEvent *)
                           text(), QPalette::NoRole);
 
     if (hasFocus()) {
-        QStyleOptionFocusRect focus;
-        focus.initFrom(this);
-        focus.rect = r.adjusted(4, 4, -4, -4);
-        focus.backgroundColor = beginColor();
-        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+        // A dotted frame around the caption, inside the bevel: a wide caption is never
+        // crossed, and no style tints the face under it.
+        const int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
+        const QRect caption = p.fontMetrics().boundingRect(textRect, flags, text());
+        const QRect mark = caption.adjusted(-2, -1, 2, 1) & r.adjusted(2, 2, -2, -2);
+        p.setPen(QPen(QColor(0, 0, 0), 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(mark.adjusted(0, 0, -1, -1));
     }
 }
 

@@ -5,8 +5,12 @@
 
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeView>
 
 namespace avisora {
 
@@ -51,12 +55,21 @@ bool answeredBySeam(const MessageBox::Shown &box, bool *answer)
     return false;
 }
 
+// Each sentence of the text on a line of its own, so that the box's wrapping never
+// leaves the last words of a question alone on a line.
+QString shownLines(const QString &text)
+{
+    static const QRegularExpression sentenceEnd(QStringLiteral("([.!?]) +(?=[A-ZÀ-Ý\"])"));
+    QString lines = text;
+    return lines.replace(sentenceEnd, QStringLiteral("\\1\n"));
+}
+
 bool showBox(QWidget *owner, const MessageBox::Shown &box)
 {
     QMessageBox mb(owner);
     mb.setObjectName(QStringLiteral("messageBox"));
     mb.setWindowTitle(box.caption);
-    mb.setText(box.text);
+    mb.setText(shownLines(box.text));
     mb.setTextFormat(Qt::PlainText);
     mb.setIcon(QMessageBox::NoIcon);
     mb.setWindowModality(Qt::ApplicationModal);
@@ -162,6 +175,12 @@ QString FileDialog::getOpenFileName(QWidget *owner, const QString &title, const 
     for (const QString &p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         caseless << caselessPattern(p.trimmed());
 
+    // Sizes, dates and kinds of file read in Portuguese, as the dialog's own texts do.
+    struct LocaleGuard {
+        QLocale before;
+        LocaleGuard() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
+        ~LocaleGuard() { QLocale::setDefault(before); }
+    } portugues;
     QFileDialog dialog(owner, title, folder);
     dialog.setObjectName(QStringLiteral("fileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -173,6 +192,15 @@ QString FileDialog::getOpenFileName(QWidget *owner, const QString &title, const 
                          QLatin1Char(')'));
     if (!defaultSuffix.isEmpty())
         dialog.setDefaultSuffix(defaultSuffix);
+    // Details, with every column as wide as what it shows and the names taking the rest.
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(620, 380);
+    if (auto *view = dialog.findChild<QTreeView *>(QStringLiteral("treeView"))) {
+        QHeaderView *header = view->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::ResizeToContents);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);

@@ -1,11 +1,20 @@
-// The single-instance guard: CreateMutexW on Windows, flock on a lock file elsewhere.
+// The single-instance guard: CreateMutexW on Windows, flock on a lock file elsewhere;
+// the local socket that brings the running instance forward.
 #include "platform/single_instance.h"
+
+#include <QLocalServer>
+#include <QLocalSocket>
 
 #ifdef _WIN32
 
 #include <windows.h>
 
 namespace avisora {
+
+QString SingleInstance::socketName(const QString &name)
+{
+    return name + QStringLiteral("-") + qEnvironmentVariable("USERNAME");
+}
 
 bool SingleInstance::acquire(const QString &name)
 {
@@ -46,9 +55,8 @@ QString fileNameFor(const QString &name)
     return safe + QStringLiteral(".lock");
 }
 
-} // namespace
-
-bool SingleInstance::acquire(const QString &name)
+// The lock file's path; with the suffix ".socket" in place of ".lock", the socket's.
+QString lockPath(const QString &name)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     QString file = fileNameFor(name);
@@ -57,7 +65,21 @@ bool SingleInstance::acquire(const QString &name)
         folder = QDir::tempPath();
         file = QStringLiteral("avisora-%1-").arg(getuid()) + file;
     }
-    const QByteArray path = QFile::encodeName(QDir(folder).filePath(file));
+    return QDir(folder).filePath(file);
+}
+
+} // namespace
+
+QString SingleInstance::socketName(const QString &name)
+{
+    QString path = lockPath(name);
+    path.chop(int(qstrlen(".lock")));
+    return path + QStringLiteral(".socket");
+}
+
+bool SingleInstance::acquire(const QString &name)
+{
+    const QByteArray path = QFile::encodeName(lockPath(name));
 
     // The descriptor stays open for the life of the process; the kernel releases the
     // lock when the process ends, however it ends.
@@ -74,3 +96,39 @@ bool SingleInstance::acquire(const QString &name)
 } // namespace avisora
 
 #endif
+
+namespace avisora {
+
+bool SingleInstance::listen(const QString &name, QObject *context, std::function<void()> cameForward)
+{
+    auto *server = new QLocalServer(context);
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    // Only the holder of the guard gets here, so a socket left by a crashed run is stale.
+    QLocalServer::removeServer(socketName(name));
+    if (!server->listen(socketName(name))) {
+        delete server;
+        return false;
+    }
+    QObject::connect(server, &QLocalServer::newConnection, server, [server, cameForward] {
+        while (QLocalSocket *client = server->nextPendingConnection()) {
+            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+            client->disconnectFromServer();
+            cameForward();
+        }
+    });
+    return true;
+}
+
+bool SingleInstance::tellRunning(const QString &name, int timeoutMs)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketName(name));
+    if (!socket.waitForConnected(timeoutMs))
+        return false;
+    // The connection itself is the message; wait for the holder to take it.
+    if (socket.state() == QLocalSocket::ConnectedState)
+        socket.waitForDisconnected(timeoutMs);
+    return true;
+}
+
+} // namespace avisora

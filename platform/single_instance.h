@@ -8,13 +8,29 @@
 
 #include <QString>
 
+#include <functional>
+
+class QObject;
+
 namespace avisora {
 
+// A second start brings the running one forward: the holder listens on a local socket
+// named after the guard (beside the lock file; a named pipe on Windows), and a start
+// that finds the guard taken tells it so through the socket before it ends.
 class SingleInstance {
 public:
     // true when this process is now the only holder of name; false when another
     // process holds it. Any other outcome (no runtime folder) lets the program start.
     static bool acquire(const QString &name);
+
+    // The holder: calls cameForward (on the thread of context, while context lives)
+    // for every later start. false when the socket could not be opened.
+    static bool listen(const QString &name, QObject *context, std::function<void()> cameForward);
+    // A later start: tells the holder to come forward, waiting at most timeoutMs;
+    // true when the holder was told. Needs a QCoreApplication.
+    static bool tellRunning(const QString &name, int timeoutMs = 2000);
+    // Where the socket of name is: a path beside the lock file, a pipe name on Windows.
+    static QString socketName(const QString &name);
 };
 
 } // namespace avisora

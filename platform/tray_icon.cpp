@@ -12,8 +12,12 @@ TrayIcon::TrayIcon(QObject *parent) : QObject(parent), m_icon(new QSystemTrayIco
 {
     m_icon->setObjectName(QStringLiteral("trayIcon"));
     m_icon->setIcon(Artwork::appIcon());
-    // No tip text, and no handler for clicks or double clicks: only the right button's
-    // menu (QSystemTrayIcon opens the context menu itself) does anything.
+    // No tip text; a single click does nothing, the right button opens the menu
+    // (QSystemTrayIcon does that itself), a double click is told to the owner.
+    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            emit doubleClicked();
+    });
 }
 
 TrayIcon::~TrayIcon()

@@ -1,5 +1,6 @@
 // Notification-area icon: the application icon, a pop-up menu on the right button,
-// left clicks do nothing, removed when the program ends. It starts with the
+// doubleClicked() on a double click of the left one (a single click does nothing),
+// removed when the program ends. It starts with the
 // application's icon and inactive: setActive(true) puts it in the notification area.
 #pragma once
 
@@ -22,6 +23,9 @@ public:
     void setActive(bool active);
     bool isActive() const;
     bool isVisibleInTray() const;
+
+signals:
+    void doubleClicked();
 
 private:
     QSystemTrayIcon *m_icon;

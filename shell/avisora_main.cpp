@@ -153,6 +153,8 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
     trayIcon->setIcon(Artwork::appIcon());
     trayIcon->setMenu(PopupMenu);
     trayIcon->setActive(true);
+    // A double click on the icon brings the main window back, as "Opções" does.
+    connect(trayIcon, &TrayIcon::doubleClicked, this, &TformAvisora2Main::menuOpcoesClick);
     PodeFechar = false;
     TimerCheck->start();
     if (arguments.size() > 1 && arguments.at(1) == QLatin1String("minimize")) {

@@ -22,9 +22,15 @@ int main(int argc, char **argv)
     if (cli::wanted(argc, argv))
         return cli::main(argc, argv);
 
-    // One instance: a second start ends at once, silently, with code 0.
-    if (!SingleInstance::acquire(QStringLiteral("Avisora99")))
+    // One instance: a second start ends at once with code 0, and brings the running
+    // one's main window forward (unless it too was started into the tray, as at login).
+    const QString guard = QStringLiteral("Avisora99");
+    if (!SingleInstance::acquire(guard)) {
+        QCoreApplication core(argc, argv);
+        if (core.arguments().value(1) != QLatin1String("minimize"))
+            SingleInstance::tellRunning(guard);
         return 0;
+    }
 
     Application app(argc, argv);
     app.setTitle(QStringLiteral("Avisora 99"));
@@ -42,6 +48,8 @@ int main(int argc, char **argv)
     formEditLembretes->setSearchWindow(formProcuraLembretes);
     formAvisora2Main->setWindows(formConfig, formEditLembretes, formIncluiLembretes, formProcuraLembretes,
                                  formCreditos);
+
+    SingleInstance::listen(guard, formAvisora2Main, [formAvisora2Main] { formAvisora2Main->menuOpcoesClick(); });
 
     if (formAvisora2Main->windowState() & Qt::WindowMinimized)
         app.minimize();

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A second start ends at once with code 0 while the first keeps running.
+# A second start ends at once with code 0 while the first keeps running, and brings
+# the first one's main window forward from the tray.
 . "$(dirname "$0")/lib.sh"
 start_x
 install_alias
@@ -8,6 +9,9 @@ first=$!
 E2E_PIDS+=($first)
 w=$(wait_window "Avisora 99" 15) || fail "a janela principal não abriu"
 shot_window "$w" "Avisora-99-principal"
+close_window "$w" # to the tray
+for _ in $(seq 50); do no_window "Avisora 99" && break; sleep 0.1; done
+no_window "Avisora 99" || fail "fechar a janela principal não a levou para a bandeja"
 start=$(date +%s%N)
 timeout 10 "$AVISORA_BIN/avisora"
 rc=$?
@@ -15,5 +19,7 @@ elapsed=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$rc" = 0 ] || fail "a segunda instância saiu com código $rc"
 [ "$elapsed" -lt 5000 ] || fail "a segunda instância demorou ${elapsed} ms"
 kill -0 "$first" 2>/dev/null || fail "a primeira instância parou"
+w=$(wait_window "Avisora 99" 5) || fail "a segunda partida não trouxe a janela principal de volta"
+shot_window "$w" "Avisora-99-trazida-de-volta"
 [ "$(xdotool search --onlyvisible --name '^Avisora 99$' | wc -l)" = 1 ] || fail "há mais de uma janela principal"
-log "segunda instância saiu em ${elapsed} ms com código 0; ok"
+log "segunda instância saiu em ${elapsed} ms com código 0 e trouxe a janela de volta; ok"

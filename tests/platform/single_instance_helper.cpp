@@ -1,6 +1,7 @@
 // A second process for the single-instance test:
-//   single_instance_helper <name> [hold]
-// prints "acquired" or "refused"; with "hold" it keeps the guard until killed.
+//   single_instance_helper <name> [hold|tell]
+// prints "acquired" or "refused"; with "hold" it keeps the guard until killed; with
+// "tell", refused, it tells the holder to come forward and prints "told" or "not told".
 #include "platform/single_instance.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,10 @@ int main(int argc, char **argv)
     const bool acquired = avisora::SingleInstance::acquire(QString::fromLocal8Bit(argv[1]));
     std::puts(acquired ? "acquired" : "refused");
     std::fflush(stdout);
+    if (!acquired && argc > 2 && QByteArray(argv[2]) == "tell") {
+        std::puts(avisora::SingleInstance::tellRunning(QString::fromLocal8Bit(argv[1])) ? "told" : "not told");
+        std::fflush(stdout);
+    }
     if (acquired && argc > 2 && QByteArray(argv[2]) == "hold")
         for (;;)
             QThread::sleep(60);

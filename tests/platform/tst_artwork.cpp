@@ -48,6 +48,7 @@ private slots:
     void notebookKeepsItsScale();
     void logoTextsApart_data();
     void logoTextsApart();
+    void converterInstructionsOnPlainGround();
     void icon();
     void fonts();
 };
@@ -56,26 +57,36 @@ void TestArtwork::pictures_data()
 {
     QTest::addColumn<int>("which");
     QTest::addColumn<QSize>("size");
-    QTest::newRow("caderno 431x195") << 0 << QSize(431, 195);
-    QTest::newRow("caderno da janela principal") << 0 << QSize(346, 162);
-    QTest::newRow("caderno da busca") << 0 << QSize(392, 322);
-    QTest::newRow("créditos") << 1 << QSize(325, 235);
-    QTest::newRow("conversor") << 2 << QSize(400, 164);
-    QTest::newRow("configurações") << 3 << QSize(312, 315);
+    QTest::addColumn<qreal>("ratio"); // device pixels per logical pixel
+    QTest::newRow("caderno 431x195") << 0 << QSize(431, 195) << 1.0;
+    QTest::newRow("caderno da janela principal") << 0 << QSize(346, 162) << 1.0;
+    QTest::newRow("caderno da busca") << 0 << QSize(392, 322) << 1.0;
+    QTest::newRow("créditos") << 1 << QSize(325, 235) << 1.0;
+    QTest::newRow("conversor") << 2 << QSize(400, 164) << 1.0;
+    QTest::newRow("configurações") << 3 << QSize(312, 315) << 1.0;
+    QTest::newRow("caderno em tela 2x") << 0 << QSize(431, 195) << 2.0;
+    QTest::newRow("créditos em tela 2x") << 1 << QSize(325, 235) << 2.0;
+    QTest::newRow("conversor em tela 1,5x") << 2 << QSize(400, 164) << 1.5;
+    QTest::newRow("configurações em tela 2x") << 3 << QSize(312, 315) << 2.0;
 }
 
 void TestArtwork::pictures()
 {
     QFETCH(int, which);
     QFETCH(QSize, size);
+    QFETCH(qreal, ratio);
     QPixmap picture;
     switch (which) {
-    case 0: picture = Artwork::notebookPage(size); break;
-    case 1: picture = Artwork::credits(size); break;
-    case 2: picture = Artwork::converter(size); break;
-    default: picture = Artwork::settings(size); break;
+    case 0: picture = Artwork::notebookPage(size, ratio); break;
+    case 1: picture = Artwork::credits(size, ratio); break;
+    case 2: picture = Artwork::converter(size, ratio); break;
+    default: picture = Artwork::settings(size, ratio); break;
     }
-    QCOMPARE(picture.size(), size);
+    // Drawn at the window's logical size, with a device pixel for every device pixel
+    // of the screen rather than one stretched over several.
+    QCOMPARE(picture.deviceIndependentSize().toSize(), size);
+    QCOMPARE(picture.devicePixelRatio(), ratio);
+    QCOMPARE(picture.size(), (QSizeF(size) * ratio).toSize());
     QVERIFY(colours(picture.toImage()) > 8);
 }
 
@@ -128,6 +139,22 @@ void TestArtwork::logoTextsApart()
                               .arg(nameBox.x()).arg(nameBox.y()).arg(nameBox.width()).arg(nameBox.height())
                               .arg(versionBox.x()).arg(versionBox.y()).arg(versionBox.width()).arg(versionBox.height());
     QVERIFY2(nameBox.right() + 4 < versionBox.left(), qPrintable(boxes));
+}
+
+// The converter's instructions (left 44, top 66, 349 x 58) lie on the plain ground of
+// its picture: no drawing there has a colour far from the ground's gradient.
+void TestArtwork::converterInstructionsOnPlainGround()
+{
+    const QImage picture = Artwork::converter(QSize(400, 164), 1).toImage();
+    const QRect instructions(44, 66, 349, 58);
+    int drawn = 0;
+    for (int y = instructions.top(); y <= instructions.bottom(); ++y)
+        for (int x = instructions.left(); x <= instructions.right(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            // The ground runs from (238, 244, 255) to (201, 217, 242).
+            drawn += !(qRed(c) >= 195 && qGreen(c) >= 212 && qBlue(c) >= 238 && qBlue(c) >= qRed(c));
+        }
+    QCOMPARE(drawn, 0);
 }
 
 void TestArtwork::icon()

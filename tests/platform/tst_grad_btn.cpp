@@ -16,7 +16,56 @@ private slots:
     void enterAndEscapeDoNotPress();
     void altMnemonicPresses();
     void tabReachesIt();
+    void focusMarkClearOfCaption_data();
+    void focusMarkClearOfCaption();
 };
+
+void TestGradBtn::focusMarkClearOfCaption_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("Iniciar Conversão, 97 x 23") << "&Iniciar Conversão" << QSize(97, 23);
+    QTest::newRow("Ouvir, 73 x 22") << "Ouvir" << QSize(73, 22);
+    QTest::newRow("Ver lembretes cadastrados, 144 x 25") << "Ver lembretes cadastrados" << QSize(144, 25);
+}
+
+// The focus mark surrounds the caption and never crosses it: the pixels focus changes
+// lie outside the box of the caption's dark pixels.
+void TestGradBtn::focusMarkClearOfCaption()
+{
+    QFETCH(QString, caption);
+    QFETCH(QSize, size);
+    Form form;
+    form.setBackground(QPixmap());
+    form.setClientSize(size.width() + 20, size.height() + 40);
+    auto *button = new GradBtn(caption, &form);
+    button->setGeometry(10, 10, size.width(), size.height());
+    auto *other = new GradBtn(QStringLiteral("x"), &form);
+    other->setGeometry(10, size.height() + 14, 20, 20);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    other->setFocus();
+    QTRY_VERIFY(other->hasFocus());
+    const QImage plain = button->grab().toImage();
+    QTest::keyClick(other, Qt::Key_Tab); // the mark shows for keyboard focus
+    QTRY_VERIFY(button->hasFocus());
+    const QImage focused = button->grab().toImage();
+    QRect text;
+    for (int y = 2; y < plain.height() - 2; ++y)
+        for (int x = 2; x < plain.width() - 2; ++x)
+            if (qGray(plain.pixel(x, y)) < 90)
+                text |= QRect(x, y, 1, 1);
+    QVERIFY(!text.isEmpty());
+    int marked = 0, inText = 0;
+    for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != focused.pixel(x, y)) {
+                ++marked;
+                inText += text.contains(x, y);
+            }
+    QVERIFY(marked > 0);
+    QCOMPARE(inText, 0);
+}
 
 void TestGradBtn::look()
 {

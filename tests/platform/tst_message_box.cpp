@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 using avisora::Application;
 using avisora::FileDialog;
@@ -27,8 +28,10 @@ private slots:
     void realQuestionBox_data();
     void realQuestionBox();
     void realNotice();
+    void sentencesKeepTheirWordsTogether();
     void qtTextsArePortuguese();
     void fileDialogSeam();
+    void fileDialogInPortugueseColumnsFit();
     void fileDialogMatchesWithoutCase_data();
     void fileDialogMatchesWithoutCase();
 };
@@ -124,6 +127,32 @@ void TestMessageBox::realQuestionBox()
     QVERIFY(owned);
 }
 
+// A text of two sentences shows each on a line of its own: the question's last words
+// ("Avisora 2.0?") never stand alone on a line.
+void TestMessageBox::sentencesKeepTheirWordsTogether()
+{
+    const QString text = QStringLiteral("Fechar o avisora irá paralizar a checagem de lembretes. "
+                                        "Deseja realmente fechar o Avisora 2.0?");
+    QStringList lines;
+    bool fit = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        lines = label->text().split(QLatin1Char('\n'));
+        fit = true;
+        for (const QString &line : lines)
+            fit = fit && label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width();
+        box->findChild<QAbstractButton *>(QStringLiteral("buttonNao"))->click();
+    });
+    QVERIFY(!MessageBox::ask(nullptr, text));
+    QCOMPARE(lines, (QStringList{QStringLiteral("Fechar o avisora irá paralizar a checagem de lembretes."),
+                                 QStringLiteral("Deseja realmente fechar o Avisora 2.0?")}));
+    QVERIFY(fit); // no line wraps again
+    QCOMPARE(MessageBox::shown().last().text, text); // the text itself is unchanged
+}
+
 void TestMessageBox::realNotice()
 {
     QString text;
@@ -162,6 +191,49 @@ void TestMessageBox::fileDialogSeam()
                                         QStringLiteral("Dados do Avisora|Reminder.dat"),
                                         QStringLiteral("DAT"))
                 .isEmpty());
+}
+
+// The file dialog lists its folder in details, in Portuguese, with every column wide
+// enough for what it shows.
+void TestMessageBox::fileDialogInPortugueseColumnsFit()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const char *name : {"Musica 1.wav", "Campainha.wav", "Despertador.wav"}) {
+        QFile f(dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(143000, 'x'));
+    }
+    QString heading;
+    QStringList cut;
+    int rows = 0;
+    QTimer::singleShot(0, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        const QModelIndex root = view->rootIndex();
+        if (!QTest::qWaitFor([&] { return view->isVisible() && view->model()->rowCount(root) >= 3; }, 5000))
+            qWarning("the dialog listed too few files");
+        QTest::qWait(50); // the columns take their widths once the rows are there
+        heading = view->model()->headerData(0, Qt::Horizontal).toString();
+        rows = view->model()->rowCount(root);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < view->model()->columnCount(root); ++c) {
+                if (view->isColumnHidden(c))
+                    continue;
+                const QString text = view->model()->index(r, c, root).data().toString();
+                const int needed = view->fontMetrics().horizontalAdvance(text) + (c == 0 ? 24 : 6);
+                if (needed > view->columnWidth(c))
+                    cut << QStringLiteral("%1 (%2 > %3)").arg(text).arg(needed).arg(view->columnWidth(c));
+            }
+        dialog->reject();
+    });
+    FileDialog::getOpenFileName(nullptr, QStringLiteral("Procura som"), dir.path(),
+                                QStringLiteral("Som Wave|*.WAV"), QStringLiteral("WAV"));
+    QCOMPARE(rows, 3);
+    QCOMPARE(heading, QStringLiteral("Nome"));
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral("; "))));
 }
 
 void TestMessageBox::fileDialogMatchesWithoutCase_data()

@@ -31,6 +31,7 @@ private slots:
     void thisProcessHolds();
     void otherNamesAreIndependent();
     void noRuntimeFolderFallsBackToTemp();
+    void laterStartBringsHolderForward();
 
 private:
     QTemporaryDir m_runtime;
@@ -68,6 +69,32 @@ void TestSingleInstance::thisProcessHolds()
     QVERIFY(SingleInstance::acquire(name));
     QCOMPARE(tryInOtherProcess(name), QStringLiteral("refused"));
     QCOMPARE(tryInOtherProcess(name), QStringLiteral("refused")); // and still held
+}
+
+// A refused start tells the holder through the socket beside the lock, once a start;
+// without a holder listening, nobody is told and the start still ends.
+void TestSingleInstance::laterStartBringsHolderForward()
+{
+    const QString name = QStringLiteral("Avisora99-") + QUuid::createUuid().toString(QUuid::Id128);
+    QVERIFY(SingleInstance::acquire(name));
+    const auto tell = [&name] {
+        QProcess p;
+        p.start(QStringLiteral(AVISORA_SINGLE_INSTANCE_HELPER), {name, QStringLiteral("tell")});
+        // The holder's loop runs meanwhile, so it can take the connection.
+        if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 30000))
+            return QStringList{QStringLiteral("timeout")};
+        return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
+    QCOMPARE(tell(), (QStringList{QStringLiteral("refused"), QStringLiteral("not told")}));
+
+    QObject context;
+    int forward = 0;
+    QVERIFY(SingleInstance::listen(name, &context, [&forward] { ++forward; }));
+    QVERIFY(SingleInstance::socketName(name).startsWith(m_runtime.path()));
+    QCOMPARE(tell(), (QStringList{QStringLiteral("refused"), QStringLiteral("told")}));
+    QTRY_COMPARE(forward, 1);
+    QCOMPARE(tell(), (QStringList{QStringLiteral("refused"), QStringLiteral("told")}));
+    QTRY_COMPARE(forward, 2);
 }
 
 void TestSingleInstance::otherNamesAreIndependent()

@@ -102,6 +102,7 @@ private slots:
     void gridMouse();
     void gridRightOnTextCell();
     void gridDrag();
+    void everyCellShowsOnThePanel();
     void okStoresAndResolvesColours();
     void undo_data();
     void undo();
@@ -416,6 +417,24 @@ void TestConfigWindow::listen()
         QCOMPARE(SoundPlayer::startCount(), antes + 1);
     }
     QVERIFY(MessageBox::shown().isEmpty());
+}
+
+// Every cell, the white one on the white panel among them, is told apart from the
+// panel by a border of another colour all around it.
+void TestConfigWindow::everyCellShowsOnThePanel()
+{
+    criaJanela();
+    m_janela->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_janela.get()));
+    const QImage grid = grade()->grab().toImage();
+    const QColor panel = grade()->parentWidget()->palette().color(QPalette::Window);
+    QCOMPARE(panel, QColor(Qt::white));
+    for (int i = 0; i < ColorGrid::kCells; ++i) {
+        const QRect cell = grade()->cellRect(i);
+        for (const QPoint &edge : {cell.topLeft(), cell.topRight(), cell.bottomLeft(), cell.bottomRight(),
+                                   QPoint(cell.center().x(), cell.top()), QPoint(cell.left(), cell.center().y())})
+            QVERIFY2(QColor(grid.pixel(edge)) != panel, qPrintable(QStringLiteral("célula %1").arg(i)));
+    }
 }
 
 void TestConfigWindow::gridMouse()

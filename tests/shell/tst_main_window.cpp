@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QProcess>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 using namespace avisora;
@@ -110,6 +111,22 @@ private slots:
         QVERIFY(!m_main->isEnded());
         QVERIFY(m_main->TimerCheck->isActive());
         m_main->menuOpcoes->trigger();
+        QVERIFY(m_main->isVisible());
+        QVERIFY(!m_main->isMinimized());
+        QVERIFY(!Application::instance()->isMinimized());
+    }
+
+    // From the tray a single click on the icon does nothing; a double click brings the
+    // main window back as "Opções" does.
+    void trayDoubleClickBringsTheMainWindowBack()
+    {
+        m_main->close();
+        QVERIFY(inTray(m_main.get()));
+        auto *icon = m_main->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"));
+        QVERIFY(icon);
+        emit icon->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(inTray(m_main.get()));
+        emit icon->activated(QSystemTrayIcon::DoubleClick);
         QVERIFY(m_main->isVisible());
         QVERIFY(!m_main->isMinimized());
         QVERIFY(!Application::instance()->isMinimized());
