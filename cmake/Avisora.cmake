@@ -27,11 +27,15 @@ function(avisora_folder_library name)
   avisora_warnings(${name})
 endfunction()
 
-# avisora_program(name SOURCE main_x.cpp LIBS ...): a program in build/bin.
+# avisora_program(name SOURCE main_x.cpp LIBS ...): a program in build/bin, linked with
+# every relocation resolved at start and then read-only (full RELRO) where ELF has it.
 function(avisora_program name)
   cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(${name} PRIVATE LINKER:-z,relro LINKER:-z,now)
+  endif()
   avisora_warnings(${name})
 endfunction()
 

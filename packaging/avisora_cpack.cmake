@@ -5,17 +5,19 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME avisora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Equipe Avisora")
-set(CPACK_PACKAGE_CONTACT "Equipe Avisora")
+set(AVISORA_MAINTAINER "Equipe Avisora <equipe@avisora.example>" CACHE STRING
+    "The package's maintainer: a name and an e-mail address")
+set(CPACK_PACKAGE_CONTACT "${AVISORA_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "gerenciador de lembretes / reminder manager")
 set(CPACK_PACKAGE_DESCRIPTION
-"Avisora guarda lembretes (data, hora, texto e repetição) e, residente na área de
-notificação, abre cada lembrete na hora certa, numa janela própria, com o som de
-alarme. Inclui o conversor dos lembretes do Avisora 1.x.
+"Avisora guarda lembretes (data, hora, texto e repetição) e, residente na
+área de notificação, abre cada lembrete na hora certa, numa janela própria,
+com o som de alarme. Inclui o conversor dos lembretes do Avisora 1.x.
 
-Avisora keeps reminders (date, time, text and repetition) and, resident in the
-notification area, opens each one when it falls due, in a window of its own, with
-the alarm sound. Its interface is in Brazilian Portuguese. Includes the converter
-of Avisora 1.x reminders.")
+Avisora keeps reminders (date, time, text and repetition) and, resident in
+the notification area, opens each one when it falls due, in a window of its
+own, with the alarm sound. Its interface is in Brazilian Portuguese.
+Includes the converter of Avisora 1.x reminders.")
 set(CPACK_STRIP_FILES ON)
 
 # The files go where the install rules put them for the prefix /usr, with the
@@ -26,10 +28,14 @@ set(CPACK_SET_DESTDIR ON)
 
 set(CPACK_DEBIAN_PACKAGE_NAME avisora)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Equipe Avisora")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${AVISORA_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The autostart entry is a configuration file: a user who removes or edits it keeps
+# that choice across upgrades (the README and avisora(1) say how to turn it off).
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles "/etc/xdg/autostart/avisora.desktop\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
 
 # Qt loads its own Portuguese texts at run time, so that package is named here;
 # dpkg-shlibdeps, when present, adds the shared libraries the programs

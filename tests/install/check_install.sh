@@ -29,7 +29,9 @@ expected_files() {
   printf '%s\n' bin/avisora bin/avisora-converte \
     lib/avisora/avisora lib/avisora/avisora_converte lib/avisora/avisora_instala \
     share/applications/avisora.desktop share/applications/avisora-converte.desktop \
-    share/icons/hicolor/scalable/apps/avisora.svg
+    share/icons/hicolor/scalable/apps/avisora.svg \
+    share/man/man1/avisora.1.gz share/man/man1/avisora-converte.1.gz \
+    share/doc/avisora/copyright share/doc/avisora/changelog.gz
   (cd "$sons_dir" && for w in *.wav; do echo "lib/avisora/sons/$w"; done)
 }
 
@@ -63,7 +65,7 @@ $(diff <(echo "$want") <(echo "$got"))"
 
   local apps=$p/share/applications auto=$root/$sysconf/xdg/autostart/avisora.desktop
   check_entry "$apps/avisora.desktop" "Name=Avisora" "Exec=avisora" "Icon=avisora" \
-    "Comment=Gerenciador de lembretes: avisa na hora certa" "Categories=Office;Calendar;Utility;"
+    "Comment=Gerenciador de lembretes: avisa na hora certa" "Categories=Office;Calendar;"
   check_entry "$apps/avisora-converte.desktop" "Name=Conversor do Avisora 1.x" \
     "Exec=avisora-converte" "Icon=avisora"
   check_entry "$auto" "Name=Avisora" "Exec=avisora minimize" "X-GNOME-Autostart-enabled=true"
@@ -177,7 +179,8 @@ $(diff <(echo "$want") <(echo "$got"))"
   # Control fields.
   field() { dpkg-deb -f "$deb" "$1"; }
   [ "$(field Package)" = avisora ] || fail "Package: $(field Package)"
-  [ "$(field Maintainer)" = "Equipe Avisora" ] || fail "Maintainer: $(field Maintainer)"
+  echo "$(field Maintainer)" | grep -qE '^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$' \
+    || fail "Maintainer sem nome e endereço de e-mail: $(field Maintainer)"
   [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
   depends=$(field Depends)
   for p in libqt6widgets6 libsqlite3-0 libqt6multimedia6 libqt6svg6 qt6-translations-l10n; do
@@ -189,6 +192,18 @@ $(diff <(echo "$want") <(echo "$got"))"
   echo "$description" | grep -q 'lembretes' || fail "Description sem o texto em português: $description"
   echo "$description" | grep -q 'reminders' || fail "Description sem o texto em inglês: $description"
   ok "campos de controle (Depends: $depends)"
+
+  # The autostart entry is a configuration file, kept as the user left it on upgrades.
+  dpkg-deb -e "$deb" "$tmp/control" || fail "dpkg-deb -e $deb"
+  [ "$(cat "$tmp/control/conffiles" 2>/dev/null)" = /etc/xdg/autostart/avisora.desktop ] \
+    || fail "conffiles não lista a entrada de início automático: $(cat "$tmp/control/conffiles" 2>/dev/null)"
+  ok "conffiles"
+
+  # Debian's own checks of a package: no error and no warning.
+  command -v lintian >/dev/null || fail "lintian não está instalado (tools/deps.sh --test o instala)"
+  lintian --fail-on error,warning "$deb" >"$tmp/lintian.log" 2>&1 \
+    || fail "lintian: $(grep -v 'running with root privileges' "$tmp/lintian.log")"
+  ok "lintian sem erros nem avisos"
 
   # The unpacked package is a working install.
   dpkg-deb -x "$deb" "$tmp/x" || fail "dpkg-deb -x $deb"
