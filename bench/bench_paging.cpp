@@ -7,7 +7,9 @@
 // and from the middle of the table, and its open and first/last. The searches are the
 // real search window (offscreen) with "Procurar" pressed in each mode, timed to the
 // painted grid: "Do dia" on a day of about a hundred reminders, "Entre" over eight days,
-// "Futuros" (nearly every row). The memory a search holds is read from VmRSS.
+// "Futuros" (nearly every row; the grid reads only what it shows). The memory a search
+// holds is read from VmRSS. The floor is the "Futuros" text through SQLite's C API, its
+// first screenful read; last comes the same query with every row read at open.
 #include "bench/bench_util.h"
 #include "editing/avisora_busca.h"
 #include "editing/datetime_rules.h"
@@ -124,7 +126,42 @@ int main(int argc, char **argv)
     }
 
     {
-        // The "Futuros" query by itself, without the window and its grid.
+        // The floor under the searches: the "Futuros" text through SQLite's C API, its
+        // first 64 rows read (what the grid shows first), on a connection of its own.
+        sqlite3 *db = nullptr;
+        confere(sqlite3_open_v2(banco.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), db, "open");
+        QStringList nomes;
+        const QByteArray sql = Database::translateSql(TformProcuraLembretes::kSqlFuturos, &nomes).toUtf8();
+        const QByteArray dia = kHoje.toString(Qt::ISODate).toUtf8();
+        const QByteArray hora = kAgora.toString(QStringLiteral("hh:mm:ss.zzz")).toUtf8();
+        const double piso = medianaMs(20, [&] {
+            sqlite3_stmt *st = nullptr;
+            confere(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), db, "prepare");
+            for (int i = 0; i < nomes.size(); ++i) {
+                const QByteArray &v = nomes.at(i).compare(QLatin1String("hnow"), Qt::CaseInsensitive) == 0 ? hora : dia;
+                sqlite3_bind_text(st, i + 1, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+            }
+            for (int i = 0; i < 64 && sqlite3_step(st) == SQLITE_ROW; ++i)
+                (void)sqlite3_column_text(st, 3);
+            sqlite3_finalize(st);
+        });
+        sqlite3_close(db);
+        figura(QStringLiteral("piso.busca.futuros.64_linhas_C%1").arg(n), piso, "ms",
+               QStringLiteral("C API: prepare, as primeiras 64 linhas; mediana de 20"));
+    }
+
+    TformProcuraLembretes busca;
+    busca.show();
+    QCoreApplication::processEvents();
+    busca.grupoDia->setDate(FromQDate(kHoje.addDays(1)));
+    procura(busca, busca.Radio1, "do_dia", QStringLiteral("o dia seguinte"));
+    procura(busca, busca.Radio2, "entre", QStringLiteral("de hoje a hoje + 7"));
+    procura(busca, busca.Radio3, "futuros", QStringLiteral("as lidas até a grade se encher; meta: primeiras linhas <= 50 ms, memória que não cresce com n"));
+    busca.QueryBusca->close();
+    figura(QStringLiteral("busca.pico_VmHWM%1").arg(n), statusKiB("VmHWM") / 1024.0, "MiB", QStringLiteral("pico do processo inteiro, até aqui"));
+
+    {
+        // The "Futuros" query by itself, every row read at open, without the window.
         const double antes = statusKiB("VmRSS");
         Query q;
         int linhas = 0;
@@ -150,14 +187,5 @@ int main(int argc, char **argv)
                QStringLiteral("VmRSS com a consulta aberta, menos antes"));
     }
 
-    TformProcuraLembretes busca;
-    busca.show();
-    QCoreApplication::processEvents();
-    busca.grupoDia->setDate(FromQDate(kHoje.addDays(1)));
-    procura(busca, busca.Radio1, "do_dia", QStringLiteral("o dia seguinte"));
-    procura(busca, busca.Radio2, "entre", QStringLiteral("de hoje a hoje + 7"));
-    procura(busca, busca.Radio3, "futuros", QStringLiteral("quase todas as linhas"));
-    busca.QueryBusca->close();
-    figura(QStringLiteral("busca.pico_VmHWM%1").arg(n), statusKiB("VmHWM") / 1024.0, "MiB", QStringLiteral("pico do processo inteiro"));
     return 0;
 }

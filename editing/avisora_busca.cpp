@@ -80,6 +80,8 @@ TformProcuraLembretes::TformProcuraLembretes(QWidget *owner) : Form(owner)
     move(kLeft, kTop);
 
     QueryBusca = named(new Query(this), "QueryBusca");
+    // "Futuros" holds nearly every stored reminder: the grid reads them as it scrolls.
+    QueryBusca->setFetchOnDemand(true);
     DataSource1 = named(new DataSource(QueryBusca, this), "DataSource1");
     createControls();
     placeControls();

@@ -13,7 +13,8 @@
 //
 // Each showing closes the query (empty grid and memo) and sets the date groups to today,
 // today and today + 7 days; the selected mode stays as the user left it. The window
-// reads through a query of its own and never changes data.
+// reads through a query of its own and never changes data; the query reads its rows as
+// the grid scrolls to them, on the snapshot of the file taken when "Procurar" ran.
 #pragma once
 
 #include "platform/application.h"

@@ -265,6 +265,25 @@ void Form::setModalResult(ModalResult result)
         m_result = ModalResult::None; // the close query refused
 }
 
+void Form::centre()
+{
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void Form::setVisible(bool visible)
+{
+    // Placed before it is shown as well, without its frame yet: a window with a place
+    // of its own is spared the dialog's placing over its owner, which looks at every
+    // window of the program (a due check may show 500).
+    if (visible && !isVisible() && m_centered && !m_centeredOnce)
+        centre();
+    QDialog::setVisible(visible);
+}
+
 void Form::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -272,11 +291,7 @@ void Form::showEvent(QShowEvent *event)
         return; // the window system mapping it again, not the program showing it
     if (m_centered && !m_centeredOnce) {
         m_centeredOnce = true;
-        if (QScreen *screen = QGuiApplication::primaryScreen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        centre(); // now with its frame
     }
     Application *app = Application::instance();
     if (app && app->mainForm() == this && !(windowState() & Qt::WindowMinimized))

@@ -102,6 +102,7 @@ public:
     void setStayOnTop(bool on);
     // Centre on the primary screen when first shown.
     void setCentered(bool on) { m_centered = on; }
+    void setVisible(bool visible) override;
     // A freed form deletes itself after its close handling (reminder windows).
     void setFreeOnClose(bool on) { m_freeOnClose = on; }
     // The windows' own minimise (title-bar button, window menu) minimises the
@@ -140,6 +141,7 @@ protected:
 
 private:
     void applyWindowFlags();
+    void centre();
 
     bool m_centered = true;
     bool m_centeredOnce = false;

@@ -6,6 +6,7 @@
 #include <QtMath>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QHash>
 #include <QPainter>
 #include <QPointer>
 #include <QSvgRenderer>
@@ -148,8 +149,15 @@ void Artwork::keepRulingOffLabels(QWidget *window)
 
 namespace {
 
-QFont pickFont(const QStringList &families, int pixelHeight, bool bold)
+// The first of families that the font database has. Asked once per list: every
+// window asks for its fonts, and a due check may open 500 windows at once.
+QString firstFamily(const QStringList &families)
 {
+    static QHash<QString, QString> chosen;
+    const QString key = families.join(QLatin1Char('\n'));
+    const auto found = chosen.constFind(key);
+    if (found != chosen.cend())
+        return *found;
     QString family = QStringLiteral("Sans Serif");
     for (const QString &f : families) {
         if (QFontDatabase::hasFamily(f)) {
@@ -157,7 +165,13 @@ QFont pickFont(const QStringList &families, int pixelHeight, bool bold)
             break;
         }
     }
-    QFont font(family);
+    chosen.insert(key, family);
+    return family;
+}
+
+QFont pickFont(const QStringList &families, int pixelHeight, bool bold)
+{
+    QFont font(firstFamily(families));
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);

@@ -30,6 +30,10 @@ void DataSource::setDataSet(DataSet *dataSet)
             if (!m_dataSet->controlsDisabled())
                 emit stateChanged(state);
         });
+        connect(dataSet, &DataSet::rowsFetched, this, [this] {
+            if (!m_dataSet->controlsDisabled())
+                emit rowsFetched();
+        });
         connect(dataSet, &DataSet::updateRecordRequested, this, &DataSource::updateRecordRequested);
         // Back from a run nobody watched: every control shows the dataset anew.
         connect(dataSet, &DataSet::controlsEnabled, this, &DataSource::dataSetChanged);

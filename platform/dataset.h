@@ -75,6 +75,10 @@ public:
     virtual int recNo() const { return -1; }          // 0-based current row, -1 none
     virtual void moveTo(int /*row*/) {}
     virtual QVariant valueAt(int /*row*/, const QString & /*name*/) const { return {}; }
+    // A dataset that reads its rows as they are asked for counts only those read so
+    // far; fetchMore reads up to `rows` more and raises rowsFetched when it read any.
+    virtual bool canFetchMore() const { return false; }
+    virtual void fetchMore(int /*rows*/) {}
 
     // Typed access; blanks read as 0, false or the empty text.
     TDateTime asDateTime(const QString &name) const { return value(name).toDouble(); }
@@ -103,6 +107,7 @@ signals:
     void scrolled();                   // another row became current (also at open)
     void recordChanged();              // a value of the current row changed
     void stateChanged(avisora::DataSetState state);
+    void rowsFetched();                // more rows read; recordCount() grew
     // Raised by post() before it writes: modified controls put their text into the row.
     void updateRecordRequested();
     void controlsEnabled();
@@ -141,6 +146,7 @@ signals:
     void scrolled();
     void recordChanged();
     void stateChanged(avisora::DataSetState state);
+    void rowsFetched();
     void updateRecordRequested();
 
 private:

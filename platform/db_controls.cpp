@@ -217,6 +217,10 @@ void DBMemo::updateReadOnly()
 // ---------------------------------------------------------------------------------
 // DBGrid
 
+namespace {
+constexpr int kFetchRows = 64;
+} // namespace
+
 class DBGrid::Model : public QAbstractTableModel {
 public:
     using QAbstractTableModel::QAbstractTableModel;
@@ -226,15 +230,48 @@ public:
 
     DataSet *ds() const { return setOf(source); }
 
-    int rowCount(const QModelIndex &parent = {}) const override
+    // The rows of the dataset the view has been told of: a dataset that reads its rows
+    // as they are asked for grows only through rowsFetched().
+    int shown = 0;
+
+    int rowsNow() const
     {
-        if (parent.isValid() || !isOpen(ds()))
+        if (!isOpen(ds()))
             return 0;
         const int count = ds()->recordCount();
         // A table cursor cannot count its rows: the grid shows its current one.
         if (count < 0)
             return ds()->hasCurrentRow() ? 1 : 0;
         return count;
+    }
+
+    int rowCount(const QModelIndex &parent = {}) const override
+    {
+        if (parent.isValid() || !isOpen(ds()))
+            return 0;
+        return ds()->recordCount() < 0 ? rowsNow() : shown;
+    }
+
+    bool canFetchMore(const QModelIndex &parent) const override
+    {
+        return !parent.isValid() && isOpen(ds()) && ds()->canFetchMore();
+    }
+
+    // A screenful or so at a time, as the view scrolls down to the last row read.
+    void fetchMore(const QModelIndex &parent) override
+    {
+        if (canFetchMore(parent))
+            ds()->fetchMore(kFetchRows);
+    }
+
+    void rowsFetched()
+    {
+        const int count = rowsNow();
+        if (count <= shown || ds()->recordCount() < 0)
+            return;
+        beginInsertRows({}, shown, count - 1);
+        shown = count;
+        endInsertRows();
     }
 
     int columnCount(const QModelIndex &parent = {}) const override
@@ -289,6 +326,7 @@ public:
     void resetAll()
     {
         beginResetModel();
+        shown = rowsNow();
         endResetModel();
     }
 
@@ -336,6 +374,7 @@ void DBGrid::setDataSource(DataSource *source)
             else
                 follow();
         });
+        connect(source, &DataSource::rowsFetched, this, [this] { m_model->rowsFetched(); });
         connect(source, &DataSource::recordChanged, this, [this] {
             DataSet *ds = setOf(m_source);
             m_model->rowValuesChanged(ds && ds->recordCount() < 0 ? 0 : (ds ? ds->recNo() : -1));

@@ -6,6 +6,9 @@
 #include "store/statement.h"
 #include "store/stored_values.h"
 
+#include <limits>
+#include <memory>
+
 namespace avisora {
 
 namespace {
@@ -16,7 +19,11 @@ namespace {
 struct Query::Impl {
     Query *q;
     explicit Impl(Query *owner) : q(owner) {}
-    ~Impl() { release(); }
+    ~Impl()
+    {
+        closeReader();
+        release();
+    }
 
     // The statement goes back to its connection, for the next query of the same text.
     void release()
@@ -40,9 +47,18 @@ struct Query::Impl {
     // and the statement is reset at once, so it never holds the file.
     Statement stmt;
 
+    // Reading on demand: the statement on a connection of its own, kept stepping (and
+    // so holding its snapshot of the file) until every row is read or the query closes.
+    bool onDemand = false;
+    std::unique_ptr<Connection> reader;
+    Statement readerStmt;
+    bool more = false; // rows remain to be read
+    static constexpr int kFirstRows = 64;
+
     bool open = false;
     QList<Column> columns;
     ColumnIndex columnIndex;
+    QList<bool> typeFromValues; // columns of expressions: typed by their first value
     QList<QVariantList> rows;
     int current = -1;
     bool bofFlag = true, eofFlag = true;
@@ -89,6 +105,69 @@ struct Query::Impl {
         params[i] = {true, type, *stored};
     }
 
+    void closeReader()
+    {
+        more = false;
+        readerStmt = Statement();
+        reader.reset();
+    }
+
+    // The statement of an on-demand open, on a fresh connection to the alias's file.
+    Statement &openReader()
+    {
+        closeReader();
+        reader = std::make_unique<Connection>(Database::connection().path(), Connection::OpenMode::ReadWrite,
+                                              QStringLiteral("A consulta falhou"));
+        reader->exec(QStringLiteral("PRAGMA query_only = 1"));
+        readerStmt = Statement(*reader, translated, QStringLiteral("A consulta não pode ser preparada"));
+        readerStmt.setWhat(QStringLiteral("A consulta falhou"));
+        return readerStmt;
+    }
+
+    // Steps st for up to `limit` more rows (all when negative). At the end the
+    // statement is reset, which ends its read of the file; a failure resets it too.
+    void readRows(Statement &st, int limit)
+    {
+        const int count = int(columns.size());
+        bool row = true;
+        for (int n = 0; (limit < 0 || n < limit) && (row = st.step()); ++n) {
+            QVariantList r;
+            r.reserve(count);
+            for (int i = 0; i < count; ++i) {
+                r << st.column(i);
+                if (typeFromValues.at(i) && r.last().isValid()) { // an expression: its first value's type
+                    const int t = r.last().typeId();
+                    columns[i].type = t == QMetaType::LongLong ? FieldType::Integer
+                        : t == QMetaType::Double               ? FieldType::Float
+                                                               : FieldType::String;
+                    typeFromValues[i] = false;
+                }
+            }
+            rows << std::move(r);
+        }
+        if (row)
+            return; // more to come
+        more = false;
+        st.reset(); // ends the read: no old snapshot of the file stays pinned
+    }
+
+    // Reads on, on demand, until row `row` is read or none remain; false when the
+    // rows end before it. A failure closes the query's reader and raises.
+    bool readTo(int row)
+    {
+        while (row >= rows.size() && more) {
+            const int before = int(rows.size());
+            try {
+                readRows(readerStmt, qMax(kFirstRows, row + 1 - before));
+            } catch (...) {
+                closeReader();
+                throw;
+            }
+            if (rows.size() > before)
+                emit q->rowsFetched();
+        }
+        return row < rows.size();
+    }
 };
 
 Query::Query(QObject *parent) : DataSet(parent), d(std::make_unique<Impl>(this)) {}
@@ -163,6 +242,18 @@ void Query::unprepare()
 
 bool Query::isPrepared() const { return d->stmt.isValid(); }
 
+void Query::setFetchOnDemand(bool onDemand) { d->onDemand = onDemand; }
+
+bool Query::fetchOnDemand() const { return d->onDemand; }
+
+bool Query::canFetchMore() const { return d->open && d->more; }
+
+void Query::fetchMore(int rows)
+{
+    if (d->open && d->more)
+        d->readTo(int(d->rows.size()) + qMax(1, rows) - 1);
+}
+
 void Query::open()
 {
     if (d->open)
@@ -171,7 +262,7 @@ void Query::open()
     for (int i = 0; i < d->names.size(); ++i)
         if (!d->params.at(i).set)
             raise(QStringLiteral("O parâmetro \"%1\" da consulta não tem valor.").arg(d->names.at(i)));
-    Statement &st = d->stmt;
+    Statement &st = d->onDemand ? d->openReader() : d->stmt;
     st.reset();
     st.clearBindings();
     // A name that stands twice in the text is one parameter of the statement.
@@ -184,39 +275,28 @@ void Query::open()
     // Field types from the declared types of the result columns: a "select *" on
     // lembretes gives Data as a date and Hora as a time.
     const int count = st.columnCount();
-    QList<Column> columns;
-    ColumnIndex index;
-    QList<bool> typeFromValues;
+    d->columns.clear();
+    d->columnIndex = {};
+    d->typeFromValues.clear();
     for (int i = 0; i < count; ++i) {
         Column c;
         c.name = st.columnName(i);
         c.decl = st.columnDeclaredType(i);
-        typeFromValues << c.decl.isEmpty();
+        d->typeFromValues << c.decl.isEmpty();
         if (!c.decl.isEmpty())
             c.type = fieldTypeOf(c.decl);
-        addColumnName(index, c.name, i);
-        columns << c;
+        addColumnName(d->columnIndex, c.name, i);
+        d->columns << c;
     }
-    QList<QVariantList> rows;
-    while (st.step()) {
-        QVariantList r;
-        r.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            r << st.column(i);
-            if (typeFromValues.at(i) && r.last().isValid()) { // an expression: its first value's type
-                const int t = r.last().typeId();
-                columns[i].type = t == QMetaType::LongLong ? FieldType::Integer
-                    : t == QMetaType::Double               ? FieldType::Float
-                                                           : FieldType::String;
-                typeFromValues[i] = false;
-            }
-        }
-        rows << std::move(r);
+    d->rows.clear();
+    d->more = true;
+    try {
+        d->readRows(st, d->onDemand ? Impl::kFirstRows : -1);
+    } catch (...) {
+        d->rows.clear();
+        d->closeReader();
+        throw;
     }
-    st.reset(); // ends the read: no old snapshot of the file stays pinned
-    d->columns = std::move(columns);
-    d->columnIndex = std::move(index);
-    d->rows = std::move(rows);
     d->current = d->rows.isEmpty() ? -1 : 0;
     d->bofFlag = true;
     d->eofFlag = d->rows.isEmpty();
@@ -231,6 +311,7 @@ void Query::close()
     if (!d->open)
         return;
     d->open = false;
+    d->closeReader();
     d->rows.clear();
     d->current = -1;
     d->bofFlag = d->eofFlag = true;
@@ -260,6 +341,7 @@ void Query::last()
     if (!d->open)
         raise(QStringLiteral("A consulta está fechada."));
     const int before = d->current;
+    d->readTo(std::numeric_limits<int>::max() - 1);
     d->current = int(d->rows.size()) - 1;
     d->eofFlag = true;
     d->bofFlag = d->rows.isEmpty();
@@ -271,7 +353,7 @@ void Query::next()
 {
     if (!d->open)
         raise(QStringLiteral("A consulta está fechada."));
-    if (d->current + 1 < d->rows.size()) {
+    if (d->readTo(d->current + 1)) {
         ++d->current;
         d->bofFlag = d->eofFlag = false;
         emit scrolled();
@@ -342,7 +424,7 @@ int Query::recNo() const { return d->open ? d->current : -1; }
 
 void Query::moveTo(int row)
 {
-    if (!d->open || row < 0 || row >= d->rows.size() || row == d->current)
+    if (!d->open || row < 0 || row == d->current || !d->readTo(row))
         return;
     d->current = row;
     d->bofFlag = d->eofFlag = false;

@@ -14,6 +14,13 @@ namespace avisora {
 // while walking them (marking reminders as shown) do not change the set. Parameters
 // stay named in the statement SQLite runs, so a name used twice is one value there too
 // (and "data = :d or data < :d" is seen as one range of the index).
+//
+// With setFetchOnDemand(true) the rows are read as they are asked for instead: open
+// reads the first few, next() past the last one read, moveTo() and last() read on, and
+// fetchMore() reads more for a grid that scrolls down. The statement then runs on a
+// read-only connection of its own, holding the snapshot of the file taken at open until
+// close, so the rows are exactly those (in the same order) that reading them all at
+// open would give, whatever is written meanwhile; recordCount() counts those read.
 class Query : public DataSet {
     Q_OBJECT
 public:
@@ -34,6 +41,9 @@ public:
     void prepare();
     void unprepare();
     bool isPrepared() const;
+    // Takes effect at the next open.
+    void setFetchOnDemand(bool onDemand);
+    bool fetchOnDemand() const;
 
     void open() override;
     void close() override;
@@ -60,6 +70,8 @@ public:
     int recNo() const override;
     void moveTo(int row) override;
     QVariant valueAt(int row, const QString &name) const override;
+    bool canFetchMore() const override;
+    void fetchMore(int rows) override;
 
 private:
     struct Impl;

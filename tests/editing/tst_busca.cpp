@@ -59,6 +59,7 @@ private slots:
     void searches_data();
     void searches();
     void futurosFromTheClockToTheSecond();
+    void futurosReadAsTheGridScrolls();
     void pickFillsResultFieldsKeptBetweenShowings();
     void closeBoxCancels();
     void groupsAtFirstShowing_data();
@@ -261,6 +262,46 @@ void TstBusca::futurosFromTheClockToTheSecond()
         QCOMPARE(child<DBMemo>(*form, "DBMemoLembretes")->toPlainText(), QStringLiteral("ano que vem"));
         form->close();
     });
+}
+
+void TstBusca::futurosReadAsTheGridScrolls()
+{
+    const QDate hoje = kAgora.date();
+    for (int i = 0; i < 400; ++i)
+        f->alias.addReminder(hoje.addDays(1 + i % 11), QTime(9 + i % 2, 0), QStringLiteral("r%1").arg(i));
+    // What reading every row at once gives: the order the grid must keep.
+    Query todas;
+    todas.setSql(TformProcuraLembretes::kSqlFuturos);
+    todas.setParam(QStringLiteral("dnow"), Query::ParamType::Date, FromQDate(hoje));
+    todas.setParam(QStringLiteral("hnow"), Query::ParamType::Time, FromQTime(kAgora.time()));
+    todas.open();
+    QStringList esperadas;
+    for (int r = 0; r < todas.recordCount(); ++r)
+        esperadas << shown(ToQDate(todas.valueAt(r, QStringLiteral("Data")).toDouble()),
+                           ToQTime(todas.valueAt(r, QStringLiteral("Hora")).toDouble()));
+    QCOMPARE(esperadas.size(), 400);
+    const int escolhida = 333;
+    const qlonglong codigo = todas.valueAt(escolhida, QStringLiteral("Codigo")).toLongLong();
+    todas.close();
+
+    const auto result = runModal([&] {
+        procurar("Radio3");
+        DBGrid *grid = child<DBGrid>(*form, "DBGrid");
+        QVERIFY(grid->model()->rowCount() < 400); // only what the grid needs so far
+        // Written while the window is open: not part of this search.
+        f->alias.addReminder(hoje.addDays(5), QTime(9, 30), QStringLiteral("depois"));
+        for (int i = 0; i < 100 && grid->model()->rowCount() < 400; ++i) {
+            grid->scrollToBottom();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(gridRows(), esperadas);
+        grid->scrollTo(grid->model()->index(escolhida, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(escolhida, 0)).center());
+        QTest::mouseClick(child<GradBtn>(*form, "ButtonOk"), Qt::LeftButton);
+    });
+    QCOMPARE(result, Form::ModalResult::Ok);
+    QCOMPARE(form->CodigoEscolhido, int(codigo));
 }
 
 void TstBusca::pickFillsResultFieldsKeptBetweenShowings()

@@ -55,6 +55,7 @@ private slots:
     void futureReminders();
     void fieldsAreTyped();
     void rowsAreFixedWhenItOpens();
+    void onDemandReadsTheSameRowsAsTheyAreAskedFor();
     void flagsAndRandomAccess();
     void replacingTheTextKeepsNamedValues();
     void errors_data();
@@ -236,6 +237,66 @@ void TestQuery::rowsAreFixedWhenItOpens()
     q.close();
     q.open();
     QVERIFY(q.isEmpty());
+}
+
+void TestQuery::onDemandReadsTheSameRowsAsTheyAreAskedFor()
+{
+    TestAlias alias;
+    const QDate today(2024, 6, 10);
+    // 300 future reminders, many sharing a day and a time: ties come in the engine's order.
+    for (int i = 0; i < 300; ++i)
+        alias.addReminder(today.addDays(i % 9), QTime(8 + i % 3, 0), QStringLiteral("r%1").arg(i));
+    auto codigos = [](Query &q) {
+        QList<qlonglong> out;
+        for (q.first(); !q.eof(); q.next())
+            out << q.asInteger(QStringLiteral("Codigo"));
+        return out;
+    };
+    auto future = [&](Query &q) {
+        q.setSql(kFutureQuery);
+        q.setParam(QStringLiteral("dnow"), Query::ParamType::Date, FromQDate(today));
+        q.setParam(QStringLiteral("hnow"), Query::ParamType::Time, EncodeTime(8, 30));
+        q.open();
+    };
+    Query all;
+    future(all);
+    const QList<qlonglong> expected = codigos(all);
+    QCOMPARE(expected.size(), 266); // today's 34 reminders at 08:00 are past
+
+    Query q;
+    q.setFetchOnDemand(true);
+    QSignalSpy fetched(&q, &DataSet::rowsFetched);
+    future(q);
+    QVERIFY(q.recordCount() > 0 && q.recordCount() < expected.size());
+    QVERIFY(q.canFetchMore());
+    // Written after the open, by another connection and by the engine's own: the rows
+    // still to be read are those of the moment it opened.
+    alias.addReminder(today.addDays(4), QTime(8, 30), QStringLiteral("depois"));
+    Table t(QStringLiteral("lembretes.db"), QStringLiteral("lembretes"));
+    t.open();
+    t.last();
+    t.edit();
+    t.setAsBoolean(QStringLiteral("Exibindo"), true);
+    t.post();
+    t.close();
+    QList<qlonglong> seen;
+    for (int i = 0; i < 100 && !q.eof(); ++i, q.next())
+        seen << q.asInteger(QStringLiteral("Codigo"));
+    q.moveTo(150);
+    QCOMPARE(q.recNo(), 150);
+    q.fetchMore(10);
+    q.last();
+    QVERIFY(!q.canFetchMore());
+    QCOMPARE(q.recordCount(), expected.size());
+    QVERIFY(fetched.count() >= 2);
+    QCOMPARE(codigos(q), expected);
+    QCOMPARE(seen, expected.mid(0, 100));
+    QCOMPARE(q.valueAt(expected.size() - 1, QStringLiteral("Codigo")).toLongLong(), expected.last());
+
+    q.close(); // a new open sees what was written
+    q.open();
+    q.last();
+    QCOMPARE(q.recordCount(), expected.size() + 1);
 }
 
 void TestQuery::flagsAndRandomAccess()
