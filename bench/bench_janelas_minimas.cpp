@@ -47,7 +47,7 @@ QWidget *janela(int i)
 {
     auto *w = new QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
     w->setAttribute(Qt::WA_DeleteOnClose);
-    w->setWindowTitle(QStringLiteral("Mínima"));
+    w->setWindowTitle(QStringLiteral("Piso"));
     w->setFixedSize(430, 185);
     auto *imagem = new QLabel(w);
     imagem->setPixmap(fundo());
