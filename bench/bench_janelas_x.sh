@@ -76,19 +76,24 @@ banco() { # banco N: a fresh alias with N reminders due
        select date('2026-06-14', '-' || (i % 10) || ' days'), printf('%02d:%02d:00.000', i % 24, i % 60),
               'Lembrete ' || i, 1 from n;"
 }
-# inicia: avisora in the tray, its clock 3 s before 12:01; prints when the minute changes (ns).
+# inicia lenta|normal [ARGS]: avisora (in its main window; "minimize": in the tray), its
+# clock before 12:01: 3 s at its own speed, or 1 s at a tenth of it (so that the
+# check after, which would open the reminders again, is ten minutes away); VIRADA is
+# when the minute changes (ns).
 inicia() {
-  local t0
+  local t0 relogio="@2026-06-15 12:00:57" falta=3000000000
+  [ "$1" = lenta ] && { relogio="@2026-06-15 12:00:59 x0.1"; falta=10000000000; }
+  shift
   t0=$(agora_ns)
-  FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "@2026-06-15 12:00:57" "$BIN/avisora" minimize &
+  FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$relogio" "$BIN/avisora" "$@" >/dev/null 2>&1 &
   AVISORA_PID=$!
   PIDS+=($AVISORA_PID)
-  echo $(( t0 + 3000000000 ))
+  VIRADA=$(( t0 + falta ))
 }
 para() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
 
 # The floor first.
-"$BIN/bench_janelas_minimas" --mostra > "$TMP/piso.txt" &
+"$BIN/bench_janelas_minimas" --mostra > "$TMP/piso.txt" 2>/dev/null &
 piso=$!
 PIDS+=($piso)
 tempos=$(espera_janelas "Piso" 500 120) || falha "o piso não mapeou 500 janelas em 120 s"
@@ -100,12 +105,12 @@ figura "piso.x.janelas500.todas_mapeadas" "$piso_ms" ms "do início do programa 
 figura "piso.x.janelas500.por_janela" "$(awk -v a="$piso_ms" 'BEGIN {print a / 500}')" ms ""
 
 banco 501
-virada=$(inicia)
+inicia lenta
 tempos=$(espera_janelas "Lembrete" 500 300) || falha "avisora não mapeou 500 janelas em 300 s"
 primeira=${tempos% *}
 ultima=${tempos#* }
-total_ms=$(ms_de "$virada" "$ultima")
-figura "x.janelas500.primeira" "$(ms_de "$virada" "$primeira")" ms "da virada do minuto à 1ª janela, com 501 vencidos"
+total_ms=$(ms_de "$VIRADA" "$ultima")
+figura "x.janelas500.primeira" "$(ms_de "$VIRADA" "$primeira")" ms "da virada do minuto à 1ª janela, com 501 vencidos"
 figura "x.janelas500.todas_mapeadas" "$total_ms" ms "da virada do minuto à 500ª janela; meta <= 10000 ms"
 figura "x.janelas500.por_janela" "$(awk -v a="$total_ms" 'BEGIN {print a / 500}')" ms "meta <= 2x o piso"
 marcados=0
@@ -130,9 +135,9 @@ para "$AVISORA_PID"
 primeiras=()
 for _ in $(seq "$VOLTAS"); do
   banco 1
-  virada=$(inicia)
+  inicia normal minimize
   tempos=$(espera_janelas "Lembrete" 1 30) || falha "a janela do lembrete não abriu"
-  primeiras+=($(( ${tempos% *} / 1000000 - virada / 1000000 )))
+  primeiras+=($(( ${tempos% *} / 1000000 - VIRADA / 1000000 )))
   para "$AVISORA_PID"
 done
 mediana=$(printf '%s\n' "${primeiras[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')

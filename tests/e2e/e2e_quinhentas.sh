@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # 501 due reminders: one check opens 500 "Lembrete" windows and marks their 500
-# reminders; minimising one of them sends the program to the tray, which closes all
-# 500 and clears every mark. A check of what happens, with generous limits, not a timing.
+# reminders; minimising one of them sends the program (shown in its main window) to
+# the tray, which closes all 500 and clears every mark. A check of what happens, with generous limits, not a timing.
 . "$(dirname "$0")/lib.sh"
 start_x
 install_alias
@@ -11,7 +11,7 @@ sql "with recursive n(i) as (select 0 union all select i + 1 from n where i < 50
             'Lembrete ' || i, 1 from n;"
 # The clock runs at a tenth of its speed: the next check, which would open the
 # reminders again once their marks are cleared, is ten real minutes away.
-FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "@2026-12-15 10:29:59 x0.1" "$AVISORA_BIN/avisora" minimize &
+FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "@2026-12-15 10:29:59 x0.1" "$AVISORA_BIN/avisora" &
 E2E_PIDS+=($!)
 janelas() { xdotool search --onlyvisible --name '^Lembrete$' 2>/dev/null | wc -l; }
 marcados() { sql "select count(*) from lembretes where Exibindo"; }
@@ -36,5 +36,5 @@ for _ in $(seq 240); do n=$(janelas); [ "$n" -eq 0 ] && break; sleep 0.5; done
 [ "$n" -eq 0 ] || fail "$n janelas de lembrete ficaram abertas depois de ir para a bandeja"
 for _ in $(seq 60); do m=$(marcados); [ "$m" -eq 0 ] && break; sleep 0.5; done
 [ "$m" -eq 0 ] || fail "$m marcas ficaram depois de fechar as janelas"
-no_window "Avisora 99" || fail "a janela principal apareceu"
+no_window "Avisora 99" || fail "a janela principal ficou à vista"
 log "ok"
