@@ -38,13 +38,17 @@ cleanup() {
   rm -rf "$TMP"
 }
 trap cleanup EXIT
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
-done
-export DISPLAY=":$n"
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself and writes its number once it accepts clients.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$TMP/display" >/dev/null 2>&1 &
 PIDS+=($!)
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+n=""
+for _ in $(seq 100); do
+  n=$(head -n1 "$TMP/display" 2>/dev/null)
+  [ -n "$n" ] && break
+  sleep 0.1
+done
+[ -n "$n" ] || falha "Xvfb não iniciou"
+export DISPLAY=":$n"
 xdpyinfo >/dev/null 2>&1 || falha "Xvfb não iniciou"
 openbox >/dev/null 2>&1 &
 PIDS+=($!)
@@ -90,7 +94,16 @@ inicia() {
   PIDS+=($AVISORA_PID)
   VIRADA=$(( t0 + falta ))
 }
-para() { kill "$1" 2>/dev/null; wait "$1" 2>/dev/null; }
+# para PID: ends the program and its children (faketime runs the program as its child).
+para() {
+  local filhos
+  filhos=$(pgrep -P "$1")
+  kill $filhos "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  for p in $filhos; do
+    for _ in $(seq 50); do kill -0 "$p" 2>/dev/null || break; sleep 0.1; done
+  done
+}
 
 # The floor first.
 "$BIN/bench_janelas_minimas" --mostra > "$TMP/piso.txt" 2>/dev/null &
@@ -135,7 +148,7 @@ para "$AVISORA_PID"
 primeiras=()
 for _ in $(seq "$VOLTAS"); do
   banco 1
-  inicia normal minimize
+  inicia normal
   tempos=$(espera_janelas "Lembrete" 1 30) || falha "a janela do lembrete não abriu"
   primeiras+=($(( ${tempos% *} / 1000000 - VIRADA / 1000000 )))
   para "$AVISORA_PID"
