@@ -200,10 +200,19 @@ void TformExibeLembretes::createControls()
     spinMinuto = spin("spinMinuto");
     // Bounds, starting values (1/1/1999 23:59), change rules and the key handler.
     grupo = new DateTimeGroup(spinDia, spinMes, spinAno, spinHora, spinMinuto, labelHoje, this);
+    grupo->nameFields(QStringLiteral("Transferir para"));
+    memoLembrete->setAccessibleName(QStringLiteral("Texto do lembrete"));
+    // Each label names the field under it.
+    Label2->setBuddy(spinDia);
+    Label3->setBuddy(spinMes);
+    Label4->setBuddy(spinAno);
+    Label5->setBuddy(spinHora);
+    Label6->setBuddy(spinMinuto);
 
     comboRepeticao = new QComboBox(this);
     comboRepeticao->setObjectName(QStringLiteral("comboRepeticao"));
     comboRepeticao->setEditable(false);
+    Label7->setBuddy(comboRepeticao);
     comboRepeticao->addItems(kRepeticoes);
     comboRepeticao->setCurrentIndex(-1);
 

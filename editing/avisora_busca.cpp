@@ -117,6 +117,9 @@ void TformProcuraLembretes::createControls()
     grupoDia = new DateTimeGroup(spinDia, spinMes, spinAno, nullptr, nullptr, nullptr, this);
     grupoDe = new DateTimeGroup(spinDia1, spinMes1, spinAno1, nullptr, nullptr, nullptr, this);
     grupoAte = new DateTimeGroup(spinDia2, spinMes2, spinAno2, nullptr, nullptr, nullptr, this);
+    grupoDia->nameFields(QStringLiteral("Do dia"));
+    grupoDe->nameFields(QStringLiteral("Entre, primeiro dia"));
+    grupoAte->nameFields(QStringLiteral("Entre, último dia"));
 
     DBGrid1 = named(new DBGrid(this), "DBGrid");
     DBGrid1->setDataSource(DataSource1);
@@ -126,6 +129,8 @@ void TformProcuraLembretes::createControls()
 
     DBMemoLembretes = named(new DBMemo(this), "DBMemoLembretes");
     DBMemoLembretes->setDataSource(DataSource1);
+    DBMemoLembretes->setAccessibleName(QStringLiteral("Texto do lembrete"));
+    DBGrid1->setAccessibleName(QStringLiteral("Lembretes encontrados"));
     DBMemoLembretes->setReadOnlyLink(true);
     DBMemoLembretes->setWordWrap(true);
     DBMemoLembretes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

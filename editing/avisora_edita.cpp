@@ -96,6 +96,14 @@ void TformEditLembretes::createControls()
 
     DBLookupComboBox1 = new DBLookupComboBox(this);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    dbmemoLembrete->setAccessibleName(QStringLiteral("Texto do lembrete"));
+    // Each label names the field under it.
+    Label2->setBuddy(spinDia);
+    Label3->setBuddy(spinMes);
+    Label4->setBuddy(spinAno);
+    Label5->setBuddy(spinHora);
+    Label6->setBuddy(spinMinuto);
+    Label7->setBuddy(DBLookupComboBox1);
 
     DBNavigator1 = new DBNavigator(this);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
@@ -168,6 +176,7 @@ void TformEditLembretes::createControls()
     for (SpinEdit *campo : campos)
         connect(campo, &SpinEdit::changed, this, &TformEditLembretes::campoMudando);
     m_grupo = new DateTimeGroup(spinDia, spinMes, spinAno, spinHora, spinMinuto, labelHoje, this);
+    m_grupo->nameFields(QStringLiteral("Alarme"));
     for (SpinEdit *campo : campos)
         connect(campo, &SpinEdit::changed, this, &TformEditLembretes::campoMudou);
     m_grupo->writeBack = [this] { pedeGravacao(); };

@@ -114,12 +114,21 @@ void TformIncluiLembretes::createControls()
     spinHora = named(new SpinEdit(this), "spinHora");
     spinMinuto = named(new SpinEdit(this), "spinMinuto");
     grupo = new DateTimeGroup(spinDia, spinMes, spinAno, spinHora, spinMinuto, labelHoje, this);
+    grupo->nameFields(QStringLiteral("Alarme"));
+    memoLembrete->setAccessibleName(QStringLiteral("Texto do lembrete"));
 
     DBMemoLembrete = named(new DBMemo(this), "DBMemoLembrete");
     DBMemoLembrete->setDataSource(m_dataLembretes);
     DBMemoLembrete->setDataField(QStringLiteral("Lembrete"));
     DBMemoLembrete->setVisible(false);
     DBMemoLembrete->setFocusPolicy(Qt::NoFocus);
+
+    // Each label names the field under it.
+    Label2->setBuddy(spinDia);
+    Label3->setBuddy(spinMes);
+    Label4->setBuddy(spinAno);
+    Label5->setBuddy(spinHora);
+    Label6->setBuddy(spinMinuto);
 
     GradBtn2 = named(new GradBtn(QStringLiteral("&OK"), this), "GradBtn2");
     GradBtn3 = named(new GradBtn(QStringLiteral("Cancelar"), this), "GradBtn3");
@@ -129,6 +138,7 @@ void TformIncluiLembretes::createControls()
     comboRepeticao = named(new QComboBox(this), "comboRepeticao");
     comboRepeticao->setEditable(false);
     comboRepeticao->addItems(kRepeticoes);
+    Label7->setBuddy(comboRepeticao);
 
     // Tab order; the hidden DBMemoLembrete is never visited.
     QWidget *order[] = {memoLembrete, spinDia, spinMes, spinAno, spinHora, spinMinuto,

@@ -99,6 +99,15 @@ void setBounds(SpinEdit *field, int min, int max, int start)
 
 } // namespace
 
+void DateTimeGroup::nameFields(const QString &context)
+{
+    const std::pair<SpinEdit *, const char *> fields[] = {
+        {m_dia, "Dia"}, {m_mes, "Mês"}, {m_ano, "Ano"}, {m_hora, "Hora"}, {m_minuto, "Minuto"}};
+    for (const auto &[field, name] : fields)
+        if (field)
+            field->setAccessibleName(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(name), context));
+}
+
 DateTimeGroup::DateTimeGroup(SpinEdit *dia, SpinEdit *mes, SpinEdit *ano, SpinEdit *hora,
                              SpinEdit *minuto, QLabel *labelHoje, QObject *parent)
     : QObject(parent), m_dia(dia), m_mes(mes), m_ano(ano), m_hora(hora), m_minuto(minuto),

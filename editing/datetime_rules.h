@@ -36,6 +36,9 @@ public:
     bool holdsSentinel() const;
     // The label for the date shown (used before any rule has run).
     void refreshLabel();
+    // Names the fields for screen readers: "Dia", "Mês", "Ano", "Hora", "Minuto", each
+    // with the group's place in its window ("Dia (Alarme)").
+    void nameFields(const QString &context);
 
     // The rules, run by the fields' change notifications.
     void spinDiaChange();

@@ -3,8 +3,12 @@
 
 #include "platform/artwork.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 
 #include <array>
 
@@ -21,11 +25,113 @@ constexpr std::array<QRgb, ColorGrid::kCells> kStandard{{
 
 bool validIndex(int index) { return index >= 0 && index < ColorGrid::kCells; }
 
+const char *const kNames[ColorGrid::kCells] = {
+    "Preto", "Marrom", "Verde", "Oliva", "Azul-marinho", "Roxo", "Azul-petróleo", "Prata",
+    "Cinza", "Vermelho", "Verde-limão", "Amarelo", "Azul", "Fúcsia", "Água", "Branco"};
+
+// One cell of the grid as a screen reader sees it.
+class CellAccessible : public QAccessibleInterface {
+public:
+    CellAccessible(ColorGrid *grid, int index) : m_grid(grid), m_index(index) {}
+    bool isValid() const override { return m_grid; }
+    QObject *object() const override { return nullptr; }
+    QWindow *window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface *parent() const override { return QAccessible::queryAccessibleInterface(m_grid); }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    QAccessibleInterface *childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface *focusChild() const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name || !m_grid)
+            return {};
+        const QString label = m_grid->labelOf(m_index);
+        const QString name = ColorGrid::colorName(m_index);
+        return label.isEmpty() ? name : name + QStringLiteral(", ") + label.toLower();
+    }
+    void setText(QAccessible::Text, const QString &) override {}
+    QRect rect() const override
+    {
+        if (!m_grid)
+            return {};
+        const QRect cell = m_grid->cellRect(m_index);
+        return QRect(m_grid->mapToGlobal(cell.topLeft()), cell.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        s.focusable = true;
+        s.selectable = true;
+        s.selected = m_grid && !m_grid->labelOf(m_index).isEmpty();
+        s.focused = m_grid && m_grid->hasFocus() && m_grid->cursorIndex() == m_index;
+        return s;
+    }
+
+private:
+    QPointer<ColorGrid> m_grid;
+    int m_index;
+};
+
+// The grid: a list of its 16 cells.
+class GridAccessible : public QAccessibleWidget {
+public:
+    explicit GridAccessible(ColorGrid *grid) : QAccessibleWidget(grid, QAccessible::List)
+    {
+        for (int i = 0; i < ColorGrid::kCells; ++i)
+            m_cells[i] = QAccessible::registerAccessibleInterface(new CellAccessible(grid, i));
+    }
+    ~GridAccessible() override
+    {
+        for (QAccessible::Id id : m_cells)
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    int childCount() const override { return ColorGrid::kCells; }
+    QAccessibleInterface *child(int index) const override
+    {
+        return validIndex(index) ? QAccessible::accessibleInterface(m_cells[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        for (int i = 0; i < ColorGrid::kCells; ++i)
+            if (QAccessible::accessibleInterface(m_cells[i]) == child)
+                return i;
+        return -1;
+    }
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        auto *grid = static_cast<ColorGrid *>(widget());
+        return child(grid->cellAt(grid->mapFromGlobal(QPoint(x, y))));
+    }
+    QAccessibleInterface *focusChild() const override
+    {
+        auto *grid = static_cast<ColorGrid *>(widget());
+        return grid->hasFocus() ? child(grid->cursorIndex()) : nullptr;
+    }
+
+private:
+    QAccessible::Id m_cells[ColorGrid::kCells];
+};
+
+QAccessibleInterface *gridFactory(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("avisora::ColorGrid") && object && object->isWidgetType())
+        return new GridAccessible(static_cast<ColorGrid *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 ColorGrid::ColorGrid(QWidget *parent) : QWidget(parent)
 {
-    setFocusPolicy(Qt::NoFocus);
+    static const bool factory = [] {
+        QAccessible::installFactory(gridFactory);
+        return true;
+    }();
+    (void)factory;
+    setFocusPolicy(Qt::StrongFocus);
+    setToolTip(QStringLiteral("Setas: escolher o quadro; Espaço ou T: cor do texto; F: cor de fundo"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(sizeHint());
 }
@@ -79,6 +185,11 @@ int ColorGrid::cellAt(const QPoint &pos) const
     return row * kColumns + column;
 }
 
+QString ColorGrid::colorName(int index)
+{
+    return validIndex(index) ? QString::fromUtf8(kNames[index]) : QString();
+}
+
 QString ColorGrid::labelOf(int index) const
 {
     const bool text = index == m_text;
@@ -109,7 +220,70 @@ void ColorGrid::paintEvent(QPaintEvent *)
             painter.setPen(labelColor(color));
             painter.drawText(cell, Qt::AlignCenter | Qt::TextSingleLine, label);
         }
+        if (hasFocus() && i == m_cursor) {
+            painter.setPen(QPen(labelColor(color), 1, Qt::DotLine));
+            painter.drawRect(cell.adjusted(2, 2, -3, -3));
+        }
     }
+}
+
+void ColorGrid::moveCursor(int index)
+{
+    if (!validIndex(index) || index == m_cursor)
+        return;
+    m_cursor = index;
+    update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::Focus);
+        event.setChild(index);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void ColorGrid::keyPressEvent(QKeyEvent *event)
+{
+    const int column = m_cursor % kColumns;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (column > 0)
+            moveCursor(m_cursor - 1);
+        break;
+    case Qt::Key_Right:
+        if (column < kColumns - 1)
+            moveCursor(m_cursor + 1);
+        break;
+    case Qt::Key_Up:
+        moveCursor(m_cursor - kColumns);
+        break;
+    case Qt::Key_Down:
+        moveCursor(m_cursor + kColumns);
+        break;
+    case Qt::Key_Space:
+    case Qt::Key_T:
+        setTextIndex(m_cursor);
+        break;
+    case Qt::Key_F:
+        setBackgroundIndex(m_cursor);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+void ColorGrid::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (event->reason() != Qt::MouseFocusReason)
+        m_cursor = m_text; // the keyboard starts from the text cell
+    update();
+}
+
+void ColorGrid::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void ColorGrid::mousePressEvent(QMouseEvent *event)
@@ -139,6 +313,7 @@ void ColorGrid::carry(const QPoint &pos)
     const int cell = cellAt(pos);
     if (cell < 0)
         return;
+    m_cursor = cell;
     if (m_drag == Drag::Text)
         setTextIndex(cell);
     else if (m_drag == Drag::Background)

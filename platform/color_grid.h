@@ -2,11 +2,13 @@
 //
 // 2 columns x 8 rows; cell i lies in row i / 2, column i % 2, filled with
 // standardColor(i). The text cell reads "Texto", the background cell "Fundo", a cell
-// holding both "Texto/Fundo", centred, in labelColor() of the cell. Worked with the
-// mouse alone: the left button makes the cell under it the text cell, any other
-// button the background cell, and moving with the button held carries that choice to
-// every cell passed over. It takes no keyboard focus and is no Tab stop. changed() is
-// raised for every change of either index, made by the user or by code.
+// holding both "Texto/Fundo", centred, in labelColor() of the cell. The mouse: the
+// left button makes the cell under it the text cell, any other button the background
+// cell, and moving with the button held carries that choice to every cell passed over.
+// The keyboard (it is a Tab stop): the arrows move a dotted cursor from cell to cell,
+// Space or T makes the cursor's cell the text cell, F the background cell. changed() is
+// raised for every change of either index, made by the user or by code. Screen
+// readers see a list of 16 cells named by colour ("Vermelho, texto").
 #pragma once
 
 #include <QColor>
@@ -41,6 +43,9 @@ public:
     int cellAt(const QPoint &pos) const;
     // "Texto", "Fundo", "Texto/Fundo" or "" for the cell.
     QString labelOf(int index) const;
+    // The colour's name ("Preto" ... "Branco"), and the keyboard cursor's cell.
+    static QString colorName(int index);
+    int cursorIndex() const { return m_cursor; }
 
     QSize sizeHint() const override { return {152, 136}; }
 
@@ -52,14 +57,19 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     enum class Drag { None, Text, Background };
     void carry(const QPoint &pos);
+    void moveCursor(int index);
 
     int m_text = 0;
     int m_background = 0;
     Drag m_drag = Drag::None;
+    int m_cursor = 0;
 };
 
 } // namespace avisora

@@ -162,6 +162,10 @@ void TformConfig::criaControles()
     // code raises neither signal.
     connect(ComboSom, &QComboBox::activated, this, &TformConfig::ComboSomChange);
     connect(ComboSom->lineEdit(), &QLineEdit::textEdited, this, &TformConfig::ComboSomEdit);
+    // Each label names the control under it; the sample memo reads as what it is.
+    Label1->setBuddy(colorGrid);
+    Label3->setBuddy(ComboSom);
+    MemoExemplo->setAccessibleName(QStringLiteral("Exemplo"));
 
     buttonOuvir = new GradBtn(QStringLiteral("Ouvir"), Panel1);
     buttonOuvir->setObjectName(QStringLiteral("buttonOuvir"));

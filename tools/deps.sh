@@ -8,7 +8,7 @@ packages=(
   fonts-liberation
 )
 if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 desktop-file-utils lintian)
+  packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 desktop-file-utils lintian dbus-daemon at-spi2-core python3-pyatspi)
 fi
 # One query for the whole list: what it does not report as installed is missing.
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed$/ {print $1}')

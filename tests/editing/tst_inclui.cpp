@@ -16,6 +16,7 @@
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QTimer>
@@ -48,6 +49,7 @@ private slots:
 
     void controlsAtTheirPlaces();
     void labelsClearOfRuling();
+    void controlsNamedForScreenReaders();
     void emptyTextStoresNothingAndCloses();
     void storedText_data();
     void storedText();
@@ -85,6 +87,26 @@ void TstInclui::labelsClearOfRuling()
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
     QVERIFY(!child<QLabel>(*form, "labelHoje")->text().isEmpty());
     QCOMPARE(test::labelsStruckThrough(*form), QStringList());
+}
+
+void TstInclui::controlsNamedForScreenReaders()
+{
+    form->show();
+    const std::pair<const char *, const char *> names[] = {
+        {"spinDia", "Dia (Alarme)"},   {"spinMes", "Mês (Alarme)"},       {"spinAno", "Ano (Alarme)"},
+        {"spinHora", "Hora (Alarme)"}, {"spinMinuto", "Minuto (Alarme)"}, {"memoLembrete", "Texto do lembrete"},
+        {"GradBtn2", "OK"}};
+    for (const auto &[control, name] : names) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(child<QWidget>(*form, control));
+        QVERIFY2(a, control);
+        QCOMPARE(a->text(QAccessible::Name), QString::fromUtf8(name));
+    }
+    QCOMPARE(child<QLabel>(*form, "Label2")->buddy(), child<QWidget>(*form, "spinDia"));
+    // A drop-down reads its current item; its label is told as the label relation.
+    const auto labels = QAccessible::queryAccessibleInterface(child<QWidget>(*form, "comboRepeticao"))
+                            ->relations(QAccessible::Label);
+    QVERIFY(!labels.isEmpty());
+    QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Repetição"));
 }
 
 void TstInclui::init()

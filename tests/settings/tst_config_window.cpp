@@ -12,6 +12,7 @@
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -103,6 +104,8 @@ private slots:
     void gridRightOnTextCell();
     void gridDrag();
     void everyCellShowsOnThePanel();
+    void gridFromTheKeyboard();
+    void gridCellsNamedByColour();
     void okStoresAndResolvesColours();
     void undo_data();
     void undo();
@@ -213,8 +216,8 @@ void TestConfigWindow::layout()
     QVERIFY(exemplo()->isReadOnly());
     QCOMPARE(exemplo()->storedText(), QString("Exemplo de como os \r\nlembretes serão \r\nexibidos."));
 
-    // The grid: no keyboard focus, 76 x 17 cells in two columns, the store's palette.
-    QCOMPARE(grade()->focusPolicy(), Qt::NoFocus);
+    // The grid: a Tab stop, 76 x 17 cells in two columns, the store's palette.
+    QCOMPARE(grade()->focusPolicy(), Qt::StrongFocus);
     QCOMPARE(grade()->cellRect(0), QRect(0, 0, 76, 17));
     QCOMPARE(grade()->cellRect(5), QRect(76, 34, 76, 17));
     QCOMPARE(grade()->cellRect(15), QRect(76, 119, 76, 17));
@@ -435,6 +438,57 @@ void TestConfigWindow::everyCellShowsOnThePanel()
                                    QPoint(cell.center().x(), cell.top()), QPoint(cell.left(), cell.center().y())})
             QVERIFY2(QColor(grid.pixel(edge)) != panel, qPrintable(QStringLiteral("célula %1").arg(i)));
     }
+}
+
+// Tab reaches the grid; the arrows move its cursor from the text cell, Space picks the
+// text colour and F the background colour, and the sample shows both.
+void TestConfigWindow::gridFromTheKeyboard()
+{
+    escreveRegistro(QString(), 0, 11);
+    criaJanela();
+    m_janela->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_janela.get()));
+    QVERIFY(grade()->focusPolicy() & Qt::TabFocus);
+    grade()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(grade()->hasFocus());
+    QCOMPARE(grade()->cursorIndex(), 0);
+    QTest::keyClick(grade(), Qt::Key_Right);
+    QTest::keyClick(grade(), Qt::Key_Down);
+    QTest::keyClick(grade(), Qt::Key_Down);
+    QCOMPARE(grade()->cursorIndex(), 5);
+    QTest::keyClick(grade(), Qt::Key_Space);
+    QCOMPARE(IdxTexto, 5);
+    QTest::keyClick(grade(), Qt::Key_Left);
+    QTest::keyClick(grade(), Qt::Key_Left); // the first column's edge: stays
+    QTest::keyClick(grade(), Qt::Key_F);
+    QCOMPARE(IdxFundo, 4);
+    QCOMPARE(exemplo()->palette().color(QPalette::Text), ColorGrid::standardColor(5));
+    QCOMPARE(exemplo()->palette().color(QPalette::Base), ColorGrid::standardColor(4));
+    for (int i = 0; i < 10; ++i)
+        QTest::keyClick(grade(), Qt::Key_Down);
+    QCOMPARE(grade()->cursorIndex(), 14); // the last row's edge: stays
+}
+
+// A screen reader reads the grid by its label, and each cell by its colour and choice.
+void TestConfigWindow::gridCellsNamedByColour()
+{
+    escreveRegistro(QString(), 9, 15);
+    criaJanela();
+    m_janela->show();
+    QAccessibleInterface *grid = QAccessible::queryAccessibleInterface(grade());
+    QVERIFY(grid);
+    QCOMPARE(grid->text(QAccessible::Name), QStringLiteral("Cores do lembrete:"));
+    QCOMPARE(grid->childCount(), ColorGrid::kCells);
+    QCOMPARE(grid->child(0)->text(QAccessible::Name), QStringLiteral("Preto"));
+    QCOMPARE(grid->child(9)->text(QAccessible::Name), QStringLiteral("Vermelho, texto"));
+    QCOMPARE(grid->child(15)->text(QAccessible::Name), QStringLiteral("Branco, fundo"));
+    QCOMPARE(grid->child(15)->role(), QAccessible::ListItem);
+    QCOMPARE(grid->indexOfChild(grid->child(4)), 4);
+    // A drop-down reads its current item; its label is told as the label relation.
+    QAccessibleInterface *som = QAccessible::queryAccessibleInterface(combo());
+    const auto labels = som->relations(QAccessible::Label);
+    QVERIFY(!labels.isEmpty());
+    QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Som do lembrete:"));
 }
 
 void TestConfigWindow::gridMouse()
