@@ -2,7 +2,7 @@
 #include "alerting/avisora_exibe.h"
 
 #include "alerting/repeticao.h"
-#include "editing/datetime_rules.h"
+#include "datetime_entry/datetime_rules.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
 #include "platform/grad_btn.h"

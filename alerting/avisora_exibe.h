@@ -45,7 +45,7 @@
 #pragma once
 
 #include "platform/application.h"
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 
 #include <QMetaObject>
 #include <QStringList>

@@ -21,7 +21,7 @@
 // in February is not recovered in March.
 #pragma once
 
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 
 namespace avisora {
 

@@ -19,6 +19,7 @@
 #include "shell/avisora_main.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
+#include "tests/support/core/fake_clock.h"
 
 #include <QTemporaryDir>
 #include <malloc.h>

@@ -12,12 +12,13 @@
 // first screenful read; last comes the same query with every row read at open.
 #include "bench/bench_util.h"
 #include "editing/avisora_busca.h"
-#include "editing/datetime_rules.h"
+#include "datetime_entry/datetime_rules.h"
 #include "platform/application.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
+#include "tests/support/core/fake_clock.h"
 
 #include <QRadioButton>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 // (the goal it is held against, or what it counts), for bench/run_all.sh to gather.
 #pragma once
 
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 #include "store/schema.h"
 
 #include <QDate>

@@ -3,8 +3,8 @@
 
 #include "exchange/icalendar.h"
 #include "platform/console.h"
-#include "platform/datetime.h"
-#include "platform/errors.h"
+#include "platform/core/datetime.h"
+#include "platform/core/errors.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
 

@@ -4,10 +4,10 @@
 #include "converter/legacy_reader.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 #include "store/avisora_dados.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The search window "Lembretes cadastrados".
 #include "editing/avisora_busca.h"
 
-#include "editing/datetime_rules.h"
+#include "datetime_entry/datetime_rules.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
 #include "platform/grad_btn.h"

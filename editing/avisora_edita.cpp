@@ -2,10 +2,10 @@
 #include "editing/avisora_edita.h"
 
 #include "editing/avisora_busca.h"
-#include "editing/datetime_rules.h"
+#include "datetime_entry/datetime_rules.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
 #include "platform/spin_edit.h"

@@ -23,7 +23,7 @@
 #pragma once
 
 #include "platform/application.h"
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 
 class QLabel;
 

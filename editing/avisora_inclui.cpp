@@ -1,7 +1,7 @@
 // The new-reminder window "Novo Lembrete".
 #include "editing/avisora_inclui.h"
 
-#include "editing/datetime_rules.h"
+#include "datetime_entry/datetime_rules.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
 #include "platform/grad_btn.h"

@@ -1,7 +1,7 @@
 // Data-aware controls: each follows one data source and, where allowed, edits its row.
 #include "platform/db_controls.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QAbstractTableModel>
 #include <QHBoxLayout>

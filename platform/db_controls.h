@@ -7,7 +7,7 @@
 // their value into the row, so typed text reaches the field at post.
 #pragma once
 
-#include "platform/dataset.h"
+#include "platform/core/dataset.h"
 #include "platform/memo.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // The settings store and the holiday lookup.
 #include "settings/avisora_configdados.h"
 
-#include "platform/datetime.h"
-#include "platform/registry.h"
+#include "platform/core/datetime.h"
+#include "platform/core/registry.h"
 #include "store/avisora_dados.h"
 
 #include <QCoreApplication>

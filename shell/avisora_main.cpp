@@ -7,7 +7,7 @@
 #include "editing/avisora_inclui.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
-#include "platform/free_memory.h"
+#include "platform/core/free_memory.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
@@ -147,7 +147,7 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
 
     // FormCreate.
     UltimoMinuto = static_cast<quint16>(Clock::current().now().time().minute());
-    // Date texts are day-month-year with the system's separator (platform/datetime.h
+    // Date texts are day-month-year with the system's separator (platform/core/datetime.h
     // fixes ShortDateFormat() that way for the whole process).
     trayIcon = new TrayIcon(this);
     trayIcon->setIcon(Artwork::appIcon());

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "platform/application.h"
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 
 #include <QPoint>
 #include <QPointer>

@@ -8,7 +8,7 @@
 // same file at once. Every failure raises EngineError naming what failed.
 #pragma once
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 #include "store/statement.h"
 
 #include <QString>

@@ -1,5 +1,5 @@
 // avisora_instala: creates the alias database when it is missing; never touches an existing one.
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 #include "store/engine.h"
 #include "store/schema.h"
 

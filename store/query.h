@@ -1,8 +1,8 @@
 // A local SQL query on the alias (store/dialect.h translates its text).
 #pragma once
 
-#include "platform/dataset.h"
-#include "platform/errors.h"
+#include "platform/core/dataset.h"
+#include "platform/core/errors.h"
 
 #include <QStringList>
 #include <QVariantList>

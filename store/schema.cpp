@@ -1,7 +1,7 @@
 // Creating the alias database: schema and delivered rows, renamed into place when complete.
 #include "store/schema.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 #include "store/database.h"
 #include "store/statement.h"
 

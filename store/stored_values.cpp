@@ -1,7 +1,7 @@
 // Stored values: the program's values to SQLite's and back.
 #include "store/stored_values.h"
 
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 #include "store/database.h"
 
 #include <QDateTime>

@@ -3,10 +3,10 @@
 // Dates are ISO text ("2026-12-15"), times ISO text with milliseconds ("08:30:00.000"),
 // booleans and integers integers, numbers reals, texts and memos text. A field's type
 // comes from its declared SQL type. Reading gives the program's types of
-// platform/dataset.h (TDateTime for dates and times, false for a boolean without value).
+// platform/core/dataset.h (TDateTime for dates and times, false for a boolean without value).
 #pragma once
 
-#include "platform/dataset.h"
+#include "platform/core/dataset.h"
 
 #include <QHash>
 #include <QString>

@@ -5,8 +5,8 @@
 // current row. Every post and delete is its own transaction (Database::inTransaction).
 #pragma once
 
-#include "platform/dataset.h"
-#include "platform/errors.h"
+#include "platform/core/dataset.h"
+#include "platform/core/errors.h"
 
 #include <QVariantList>
 #include <memory>

@@ -8,7 +8,8 @@
 #include "platform/memo.h"
 #include "platform/message_box.h"
 #include "store/avisora_dados.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/fake_clock.h"
+#include "tests/support/core/test_alias.h"
 
 #include <QPointer>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "exibe_fixture.h"
 #include "tests/support/ruling.h"
 
-#include "editing/datetime_rules.h"
+#include "datetime_entry/datetime_rules.h"
 #include "platform/db_controls.h"
 #include "platform/spin_edit.h"
 #include "settings/avisora_configdados.h"

@@ -1,8 +1,9 @@
 // The command line: good and bad arguments, listings, export and import on a real alias.
 #include "commandline/commandline.h"
-#include "platform/datetime.h"
-#include "platform/single_instance.h"
-#include "tests/support/test_alias.h"
+#include "platform/core/datetime.h"
+#include "platform/core/single_instance.h"
+#include "tests/support/core/fake_clock.h"
+#include "tests/support/core/test_alias.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -4,7 +4,7 @@
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
 #include "store/engine.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 #include "tests/support/test_main.h"
 
 #include <QDataStream>

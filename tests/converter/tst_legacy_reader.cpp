@@ -1,6 +1,6 @@
 // The 1.x data reader: working copy, records, texts and every failure on the way.
 #include "converter/legacy_reader.h"
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 
 #include <QBuffer>
 #include <QDir>

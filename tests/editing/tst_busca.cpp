@@ -2,8 +2,8 @@
 // the reset at every showing (today, today, today + 7 days), engine failures.
 #include "editing/avisora_busca.h"
 
-#include "editing/datetime_rules.h"
-#include "platform/datetime.h"
+#include "datetime_entry/datetime_rules.h"
+#include "platform/core/datetime.h"
 #include "platform/db_controls.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
@@ -13,7 +13,7 @@
 #include "store/engine.h"
 #include "tests/support/modal.h"
 #include "tests/support/program_fixture.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 #include "tests/support/test_main.h"
 
 #include <QGroupBox>

@@ -3,7 +3,7 @@
 #include "editing/avisora_edita.h"
 
 #include "editing/avisora_busca.h"
-#include "editing/datetime_rules.h"
+#include "datetime_entry/datetime_rules.h"
 #include "platform/db_controls.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
@@ -11,7 +11,7 @@
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
 #include "tests/support/program_fixture.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 #include "tests/support/ruling.h"
 #include "tests/support/test_main.h"
 

@@ -2,7 +2,7 @@
 // at activation, the window's own cursor beside the edit window's table, refused posts.
 #include "editing/avisora_inclui.h"
 
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 #include "platform/db_controls.h"
 #include "platform/grad_btn.h"
 #include "platform/memo.h"
@@ -12,8 +12,8 @@
 #include "store/avisora_dados.h"
 #include "tests/support/modal.h"
 #include "tests/support/program_fixture.h"
+#include "tests/support/core/test_alias.h"
 #include "tests/support/ruling.h"
-#include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
 #include <QAccessible>

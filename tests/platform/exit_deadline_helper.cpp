@@ -1,5 +1,5 @@
 // A program whose teardown stalls ("trava") or ends at once ("rapido").
-#include "platform/exit_deadline.h"
+#include "platform/core/exit_deadline.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Application and Form: the standard error box, going to the tray, the minimise
 // interception, modal results and the form handlers.
 #include "platform/application.h"
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
 #include "tests/support/test_main.h"

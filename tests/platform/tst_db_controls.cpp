@@ -1,10 +1,10 @@
 // Data-aware controls on the real engine over a temporary alias database.
 #include "platform/db_controls.h"
 
-#include "platform/datetime.h"
-#include "platform/errors.h"
+#include "platform/core/datetime.h"
+#include "platform/core/errors.h"
 #include "store/engine.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 
 #include "tests/support/test_main.h"
 

@@ -1,5 +1,5 @@
 // SoundPlayer and the generated sounds: one player, silent on what it cannot play.
-#include "platform/exit_deadline.h"
+#include "platform/core/exit_deadline.h"
 #include "platform/sound.h"
 #include "tests/support/test_main.h"
 

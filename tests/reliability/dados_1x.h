@@ -5,7 +5,7 @@
 // so every stored row can be traced back to its record and checked field by field.
 #pragma once
 
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 
 #include <QDateTime>
 #include <QDir>

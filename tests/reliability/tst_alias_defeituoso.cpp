@@ -13,7 +13,7 @@
 #include "store/engine.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/reminder_windows.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 #include "tests/support/test_main.h"
 
 #include <QFile>

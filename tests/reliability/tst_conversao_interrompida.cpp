@@ -14,7 +14,7 @@
 // under a minute; AVISORA_REGISTROS=<n> runs a longer soak. The random points come
 // from a seed printed at the start; AVISORA_SEMENTE=<seed> repeats a sequence.
 #include "tests/reliability/dados_1x.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 
 #include <QDir>
 #include <QElapsedTimer>

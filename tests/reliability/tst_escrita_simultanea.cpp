@@ -16,7 +16,7 @@
 #include "tests/reliability/dados_1x.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/reminder_windows.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 #include "tests/support/test_main.h"
 
 #include <QElapsedTimer>

@@ -5,7 +5,7 @@
 // and keys of the wrong types fall back value by value and are left as they are. In
 // every case the store can save and read back a choice afterwards.
 #include "settings/avisora_configdados.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 
 #include <QDir>
 #include <QFile>

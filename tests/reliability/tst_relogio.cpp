@@ -11,7 +11,7 @@
 #include "store/avisora_dados.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/reminder_windows.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 #include "tests/support/test_main.h"
 
 #include <QMap>

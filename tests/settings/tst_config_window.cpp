@@ -9,7 +9,7 @@
 #include "platform/sound.h"
 #include "settings/avisora_config.h"
 #include "settings/avisora_configdados.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 #include "tests/support/test_main.h"
 
 #include <QAccessible>

@@ -1,7 +1,7 @@
 // The holiday lookup: the label's text, colour and visibility for one day.
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 #include "tests/support/test_main.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The settings store: loading with its fallbacks, first-run defaults, saving.
 #include "settings/avisora_configdados.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 #include "tests/support/test_main.h"
 
 #include <QDir>

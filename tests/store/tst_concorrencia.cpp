@@ -1,7 +1,7 @@
 // Two writers on one alias file: the engine waits for the other's transaction instead
 // of failing with "database is locked", and sees what the other wrote.
 #include "store/engine.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,6 +1,6 @@
 // The data module: its components, the repetition labels and the holiday table.
 #include "store/avisora_dados.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 
 #include <QTest>
 

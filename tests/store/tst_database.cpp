@@ -2,7 +2,7 @@
 // statements that outlive their connection.
 #include "store/engine.h"
 #include "store/statement.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // The table cursor: key order, lookups, movement flags, editing, deleting, errors.
 #include "store/engine.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 
 #include <QFileInfo>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 // Local SQL queries: parameters, the local words, typed fields, rows fixed at open.
 #include "store/engine.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The alias database as created: tables, indexes, rows, and the setup tool around it.
 #include "store/engine.h"
 #include "store/schema.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,11 +3,12 @@
 // and message boxes recorded.
 #pragma once
 
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 #include "platform/message_box.h"
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/fake_clock.h"
+#include "tests/support/core/test_alias.h"
 
 #include <QDateTime>
 

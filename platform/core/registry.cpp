@@ -1,5 +1,5 @@
 // The registry: the Win32 registry on Windows, the JSON registry file elsewhere.
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 
 #ifdef _WIN32
 

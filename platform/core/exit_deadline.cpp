@@ -1,4 +1,4 @@
-#include "platform/exit_deadline.h"
+#include "platform/core/exit_deadline.h"
 
 #include <cstdio>
 #include <cstdlib>

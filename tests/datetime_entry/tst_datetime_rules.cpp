@@ -1,11 +1,11 @@
 // The date-time entry rules on spin fields of their own, without any window.
-#include "editing/datetime_rules.h"
+#include "datetime_entry/datetime_rules.h"
 
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 #include "platform/spin_edit.h"
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 #include "tests/support/test_main.h"
 
 #include <QLabel>

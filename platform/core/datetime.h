@@ -3,7 +3,7 @@
 // 1 January 2001 08:30 is 36892.3541666...; a pure date has a zero fraction, a pure
 // time a zero day part. Calendar arithmetic is QDate's; this file only converts.
 // Nothing in the program reads the system clock but Clock::now(): tests install a
-// fake one with ClockOverride.
+// fake one (tests/support/core/fake_clock.h).
 #pragma once
 
 #include <QDate>
@@ -63,29 +63,5 @@ public:
 TDateTime Now();  // Clock::current().now() as a date-time value
 TDateTime Date(); // today, zero fraction
 TDateTime Time(); // the time of day, zero day part
-
-// A clock standing at a fixed moment that tests move by hand.
-class FakeClock : public Clock {
-public:
-    explicit FakeClock(QDateTime at) : m_at(std::move(at)) {}
-    QDateTime now() const override { return m_at; }
-    void set(const QDateTime &at) { m_at = at; }
-    void advance(qint64 msecs) { m_at = m_at.addMSecs(msecs); }
-
-private:
-    QDateTime m_at;
-};
-
-// Installs a clock for the lifetime of the guard and restores the previous one.
-class ClockOverride {
-public:
-    explicit ClockOverride(const Clock &clock) : m_previous(&Clock::current()) { Clock::install(&clock); }
-    ~ClockOverride() { Clock::install(m_previous); }
-    ClockOverride(const ClockOverride &) = delete;
-    ClockOverride &operator=(const ClockOverride &) = delete;
-
-private:
-    const Clock *m_previous;
-};
 
 } // namespace avisora

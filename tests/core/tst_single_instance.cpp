@@ -1,6 +1,6 @@
 // SingleInstance: a second process is refused while the first holds the guard, and
 // accepted once the first is gone, even when it was killed.
-#include "platform/single_instance.h"
+#include "platform/core/single_instance.h"
 
 #include <QProcess>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // A temporary alias database and registry file for one test.
-#include "tests/support/test_alias.h"
+#include "tests/support/core/test_alias.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 #include "store/engine.h"
 
 #include <QtGlobal>

@@ -1,5 +1,5 @@
 // Data source: forwards one dataset's notifications to the controls bound to it.
-#include "platform/dataset.h"
+#include "platform/core/dataset.h"
 
 namespace avisora {
 

@@ -1,7 +1,7 @@
 // Date-time values over QDate/QTime.
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QLocale>
 #include <QRegularExpression>

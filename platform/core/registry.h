@@ -22,7 +22,7 @@
 //                          RegistryError when that fails (the destructor stays silent)
 #pragma once
 
-#include "platform/errors.h"
+#include "platform/core/errors.h"
 
 #include <QString>
 #include <memory>

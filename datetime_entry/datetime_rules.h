@@ -2,7 +2,7 @@
 // (The header of the implementation explains the rules with worked cascades.)
 #pragma once
 
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 #include "platform/spin_edit.h"
 
 #include <QObject>

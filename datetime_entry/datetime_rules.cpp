@@ -65,7 +65,7 @@
 // the end of the day and month rules. Both also fire for nested runs, while other
 // fields may still hold a sentinel: the window's write-back checks holdsSentinel()
 // and the outermost rule requests it again with the settled values.
-#include "editing/datetime_rules.h"
+#include "datetime_entry/datetime_rules.h"
 
 #include "settings/avisora_configdados.h"
 

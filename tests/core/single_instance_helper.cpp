@@ -2,7 +2,7 @@
 //   single_instance_helper <name> [hold|tell]
 // prints "acquired" or "refused"; with "hold" it keeps the guard until killed; with
 // "tell", refused, it tells the holder to come forward and prints "told" or "not told".
-#include "platform/single_instance.h"
+#include "platform/core/single_instance.h"
 
 #include <QCoreApplication>
 #include <QThread>

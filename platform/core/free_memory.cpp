@@ -1,4 +1,4 @@
-#include "platform/free_memory.h"
+#include "platform/core/free_memory.h"
 
 #include <cstdlib> // defines __GLIBC__ where it applies
 

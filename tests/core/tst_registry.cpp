@@ -1,6 +1,6 @@
 // The registry file: the results the settings store relies on, case rules, commits,
 // and files that cannot be parsed.
-#include "platform/registry.h"
+#include "platform/core/registry.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 // implements DataSet; this header lets platform/ controls exist without it.
 #pragma once
 
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 // The single-instance guard: CreateMutexW on Windows, flock on a lock file elsewhere;
 // the local socket that brings the running instance forward.
-#include "platform/single_instance.h"
+#include "platform/core/single_instance.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>

@@ -7,7 +7,7 @@
 // connection of their own, beside the engine, for arranging and checking tests.
 #pragma once
 
-#include "platform/datetime.h"
+#include "platform/core/datetime.h"
 #include "store/database.h"
 #include "store/schema.h"
 
