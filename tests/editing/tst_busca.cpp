@@ -48,7 +48,7 @@ QString shown(const QDate &d, const QTime &t)
 
 } // namespace
 
-class TstBusca : public QObject {
+class TestBusca : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -91,35 +91,35 @@ private:
     std::unique_ptr<TformProcuraLembretes> form;
 };
 
-void TstBusca::init()
+void TestBusca::init()
 {
     f = std::make_unique<ProgramFixture>(kAgora);
     MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
     form = std::make_unique<TformProcuraLembretes>();
 }
 
-void TstBusca::cleanup()
+void TestBusca::cleanup()
 {
     form.reset();
     f.reset();
     MessageBox::setAnswerHook({});
 }
 
-void TstBusca::setDate(const char *dia, const char *mes, const char *ano, const QDate &date)
+void TestBusca::setDate(const char *dia, const char *mes, const char *ano, const QDate &date)
 {
     child<SpinEdit>(*form, ano)->setValue(date.year());
     child<SpinEdit>(*form, mes)->setValue(date.month());
     child<SpinEdit>(*form, dia)->setValue(date.day());
 }
 
-void TstBusca::procurar(const char *radio)
+void TestBusca::procurar(const char *radio)
 {
     QTest::mouseClick(child<QRadioButton>(*form, radio), Qt::LeftButton);
     QVERIFY(child<QRadioButton>(*form, radio)->isChecked());
     QTest::mouseClick(child<GradBtn>(*form, "Button1"), Qt::LeftButton);
 }
 
-QStringList TstBusca::gridRows() const
+QStringList TestBusca::gridRows() const
 {
     const QAbstractItemModel *model = child<DBGrid>(*form, "DBGrid")->model();
     QStringList rows;
@@ -128,7 +128,7 @@ QStringList TstBusca::gridRows() const
     return rows;
 }
 
-void TstBusca::windowAndControls()
+void TestBusca::windowAndControls()
 {
     QCOMPARE(child<QRadioButton>(*form, "Radio1")->isChecked(), true); // at creation
     form->show();
@@ -155,7 +155,7 @@ void TstBusca::windowAndControls()
                             "(data = :dnow)) order by data descending,hora descending"));
 }
 
-void TstBusca::okBeforeAnySearchCancels()
+void TestBusca::okBeforeAnySearchCancels()
 {
     f->alias.addReminder(kAgora.date(), QTime(15, 0), QStringLiteral("hoje"));
     presetEscolha();
@@ -167,7 +167,7 @@ void TstBusca::okBeforeAnySearchCancels()
     verifyPreset();
 }
 
-void TstBusca::searches_data()
+void TestBusca::searches_data()
 {
     QTest::addColumn<QString>("radio");
     QTest::addColumn<QDate>("de");
@@ -189,7 +189,7 @@ void TstBusca::searches_data()
         << 3 << "cedo";
 }
 
-void TstBusca::searches()
+void TestBusca::searches()
 {
     QFETCH(QString, radio);
     QFETCH(QDate, de);
@@ -238,7 +238,7 @@ void TstBusca::searches()
     QCOMPARE(form->HoraEscolhida, FromQTime(chosen->hora));
 }
 
-void TstBusca::futurosFromTheClockToTheSecond()
+void TestBusca::futurosFromTheClockToTheSecond()
 {
     const QDate hoje = kAgora.date();
     f->alias.addReminder(hoje.addDays(-1), QTime(20, 0), QStringLiteral("ontem"));
@@ -264,7 +264,7 @@ void TstBusca::futurosFromTheClockToTheSecond()
     });
 }
 
-void TstBusca::futurosReadAsTheGridScrolls()
+void TestBusca::futurosReadAsTheGridScrolls()
 {
     const QDate hoje = kAgora.date();
     for (int i = 0; i < 400; ++i)
@@ -304,7 +304,7 @@ void TstBusca::futurosReadAsTheGridScrolls()
     QCOMPARE(form->CodigoEscolhido, int(codigo));
 }
 
-void TstBusca::pickFillsResultFieldsKeptBetweenShowings()
+void TestBusca::pickFillsResultFieldsKeptBetweenShowings()
 {
     const QDate dia(2026, 3, 1);
     f->alias.addReminder(dia, QTime(18, 0), QStringLiteral("tarde"));
@@ -341,7 +341,7 @@ void TstBusca::pickFillsResultFieldsKeptBetweenShowings()
     QCOMPARE(form->HoraEscolhida, FromQTime(QTime(8, 0)));
 }
 
-void TstBusca::closeBoxCancels()
+void TestBusca::closeBoxCancels()
 {
     f->alias.addReminder(kAgora.date(), QTime(15, 0), QStringLiteral("hoje"));
     presetEscolha();
@@ -354,7 +354,7 @@ void TstBusca::closeBoxCancels()
     verifyPreset();
 }
 
-void TstBusca::groupsAtFirstShowing_data()
+void TestBusca::groupsAtFirstShowing_data()
 {
     QTest::addColumn<QDate>("hoje");
     QTest::addColumn<QDate>("ate");
@@ -365,7 +365,7 @@ void TstBusca::groupsAtFirstShowing_data()
     QTest::newRow("28 de fevereiro: 7 de março") << QDate(2027, 2, 28) << QDate(2027, 3, 7);
 }
 
-void TstBusca::groupsAtFirstShowing()
+void TestBusca::groupsAtFirstShowing()
 {
     QFETCH(QDate, hoje);
     QFETCH(QDate, ate);
@@ -385,7 +385,7 @@ void TstBusca::groupsAtFirstShowing()
     });
 }
 
-void TstBusca::groupsResetAtEveryShowingModeKept()
+void TestBusca::groupsResetAtEveryShowingModeKept()
 {
     runModal([&] {
         setDate("spinDia", "spinMes", "spinAno", QDate(2030, 6, 30));
@@ -406,7 +406,7 @@ void TstBusca::groupsResetAtEveryShowingModeKept()
     });
 }
 
-void TstBusca::engineFailureReportedGridEmpty()
+void TestBusca::engineFailureReportedGridEmpty()
 {
     f->alias.addReminder(kAgora.date(), QTime(15, 0), QStringLiteral("hoje"));
     presetEscolha();
@@ -427,7 +427,7 @@ void TstBusca::engineFailureReportedGridEmpty()
     verifyPreset();
 }
 
-void TstBusca::memoColoursAtActivation()
+void TestBusca::memoColoursAtActivation()
 {
     CorFundo = QColor(0, 128, 0);
     CorTexto = QColor(255, 255, 255);
@@ -441,7 +441,7 @@ void TstBusca::memoColoursAtActivation()
 
 // Both columns and their headings inside the grid, from the empty first showing to a
 // result long enough for the vertical scroll bar; never a horizontal one.
-void TstBusca::gridShowsBothColumnsWithHeadings()
+void TestBusca::gridShowsBothColumnsWithHeadings()
 {
     const QDate dia(2026, 3, 1);
     for (int i = 0; i < 30; ++i)
@@ -475,5 +475,5 @@ void TstBusca::gridShowsBothColumnsWithHeadings()
     });
 }
 
-AVISORA_TEST_MAIN(TstBusca)
+AVISORA_TEST_MAIN(TestBusca)
 #include "tst_busca.moc"

@@ -41,7 +41,7 @@ W *child(QWidget &form, const char *name)
 
 } // namespace
 
-class TstInclui : public QObject {
+class TestInclui : public QObject {
     Q_OBJECT
 private slots:
     void init();
@@ -80,7 +80,7 @@ private:
 
 // The labels' texts over the notebook page, the holiday's among them, show no line
 // of its ruling.
-void TstInclui::labelsClearOfRuling()
+void TestInclui::labelsClearOfRuling()
 {
     f->clock.set(QDateTime(QDate(2024, 12, 25), QTime(10, 0)));
     form->show();
@@ -89,7 +89,7 @@ void TstInclui::labelsClearOfRuling()
     QCOMPARE(test::labelsStruckThrough(*form), QStringList());
 }
 
-void TstInclui::controlsNamedForScreenReaders()
+void TestInclui::controlsNamedForScreenReaders()
 {
     form->show();
     const std::pair<const char *, const char *> names[] = {
@@ -109,7 +109,7 @@ void TstInclui::controlsNamedForScreenReaders()
     QCOMPARE(labels.first().first->text(QAccessible::Name), QStringLiteral("Repetição"));
 }
 
-void TstInclui::init()
+void TestInclui::init()
 {
     f = std::make_unique<ProgramFixture>(kAgora);
     CorFundo = QColor(255, 255, 255);
@@ -118,14 +118,14 @@ void TstInclui::init()
     form = std::make_unique<TformIncluiLembretes>();
 }
 
-void TstInclui::cleanup()
+void TestInclui::cleanup()
 {
     form.reset();
     f.reset();
     MessageBox::setAnswerHook({});
 }
 
-void TstInclui::typeText(const QString &text)
+void TestInclui::typeText(const QString &text)
 {
     Memo *memo = child<Memo>(*form, "memoLembrete");
     for (const QChar c : text) {
@@ -136,7 +136,7 @@ void TstInclui::typeText(const QString &text)
     }
 }
 
-void TstInclui::controlsAtTheirPlaces()
+void TestInclui::controlsAtTheirPlaces()
 {
     form->show();
     QCOMPARE(form->windowTitle(), QStringLiteral("Novo Lembrete"));
@@ -174,7 +174,7 @@ void TstInclui::controlsAtTheirPlaces()
     QCOMPARE(child<Memo>(*form, "memoLembrete")->toPlainText(), QString()); // Tab typed nothing
 }
 
-void TstInclui::emptyTextStoresNothingAndCloses()
+void TestInclui::emptyTextStoresNothingAndCloses()
 {
     const auto result = runModal([this] { pressOk(); });
     QCOMPARE(result, Form::ModalResult::Ok);
@@ -183,7 +183,7 @@ void TstInclui::emptyTextStoresNothingAndCloses()
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
-void TstInclui::storedText_data()
+void TestInclui::storedText_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
@@ -195,7 +195,7 @@ void TstInclui::storedText_data()
     QTest::newRow("linha vazia no meio") << "a\n\nb" << "a\r\n\r\nb\r\n";
 }
 
-void TstInclui::storedText()
+void TestInclui::storedText()
 {
     QFETCH(QString, typed);
     QFETCH(QString, stored);
@@ -209,7 +209,7 @@ void TstInclui::storedText()
     QCOMPARE(rows.first().lembrete, stored);
 }
 
-void TstInclui::longLineWrappedIntoThreeIsStoredAsThreeLines()
+void TestInclui::longLineWrappedIntoThreeIsStoredAsThreeLines()
 {
     form->show();
     Memo *memo = child<Memo>(*form, "memoLembrete");
@@ -236,7 +236,7 @@ void TstInclui::longLineWrappedIntoThreeIsStoredAsThreeLines()
     QCOMPARE(parts.mid(0, 3).join(u' ').simplified(), line);
 }
 
-void TstInclui::storedRow_data()
+void TestInclui::storedRow_data()
 {
     QTest::addColumn<int>("item");
     QTest::addColumn<int>("codigo");
@@ -245,7 +245,7 @@ void TstInclui::storedRow_data()
     QTest::newRow("Anual") << 4 << 5;
 }
 
-void TstInclui::storedRow()
+void TestInclui::storedRow()
 {
     QFETCH(int, item);
     QFETCH(int, codigo);
@@ -272,7 +272,7 @@ void TstInclui::storedRow()
     QCOMPARE(row.lembrete, QStringLiteral("Consulta\r\n"));
 }
 
-void TstInclui::showingAgainResets()
+void TestInclui::showingAgainResets()
 {
     runModal([&] {
         QCOMPARE(child<SpinEdit>(*form, "spinDia")->value(), 15);
@@ -300,7 +300,7 @@ void TstInclui::showingAgainResets()
     QCOMPARE(f->alias.count(), 1);
 }
 
-void TstInclui::holidayLabelAtShowing_data()
+void TestInclui::holidayLabelAtShowing_data()
 {
     QTest::addColumn<QDateTime>("agora");
     QTest::addColumn<QString>("evento");
@@ -310,7 +310,7 @@ void TstInclui::holidayLabelAtShowing_data()
         << QDateTime(QDate(1999, 1, 1), QTime(23, 59)) << "Confraternização";
 }
 
-void TstInclui::holidayLabelAtShowing()
+void TestInclui::holidayLabelAtShowing()
 {
     QFETCH(QDateTime, agora);
     QFETCH(QString, evento);
@@ -322,7 +322,7 @@ void TstInclui::holidayLabelAtShowing()
     QCOMPARE(hoje->geometry(), QRect(190, 2, 232, 53));
 }
 
-void TstInclui::coloursAtNextActivation()
+void TestInclui::coloursAtNextActivation()
 {
     CorFundo = QColor(0, 0, 128);
     CorTexto = QColor(255, 255, 0);
@@ -347,7 +347,7 @@ void TstInclui::coloursAtNextActivation()
     QCOMPARE(memo->palette().color(QPalette::Text), QColor(255, 255, 255));
 }
 
-void TstInclui::cancelStoresNothing()
+void TestInclui::cancelStoresNothing()
 {
     const auto viaButton = runModal([&] {
         typeText(QStringLiteral("não gravar"));
@@ -368,7 +368,7 @@ void TstInclui::cancelStoresNothing()
     QCOMPARE(f->alias.count(), 0);
 }
 
-void TstInclui::enterAndEscapePressNoButton()
+void TestInclui::enterAndEscapePressNoButton()
 {
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -383,7 +383,7 @@ void TstInclui::enterAndEscapePressNoButton()
     QCOMPARE(f->alias.count(), 0);
 }
 
-void TstInclui::altLetterPressesOk()
+void TestInclui::altLetterPressesOk()
 {
     const auto result = runModal([&] {
         typeText(QStringLiteral("pelo teclado"));
@@ -395,7 +395,7 @@ void TstInclui::altLetterPressesOk()
     QCOMPARE(f->alias.reminders().value(0).lembrete, QStringLiteral("pelo teclado\r\n"));
 }
 
-void TstInclui::editWindowTableLeftOpenAndPositioned()
+void TestInclui::editWindowTableLeftOpenAndPositioned()
 {
     f->alias.addReminder(QDate(2026, 3, 20), QTime(9, 0), QStringLiteral("primeiro"));
     const qlonglong meio = f->alias.addReminder(QDate(2026, 3, 10), QTime(9, 0), QStringLiteral("do meio"));
@@ -418,7 +418,7 @@ void TstInclui::editWindowTableLeftOpenAndPositioned()
     table->close();
 }
 
-void TstInclui::refusedPostLeavesNothingAndReports()
+void TestInclui::refusedPostLeavesNothingAndReports()
 {
     f->alias.exec(QStringLiteral("CREATE TRIGGER recusa BEFORE INSERT ON lembretes "
                                "BEGIN SELECT RAISE(ABORT, 'lembrete recusado pelo teste'); END"));
@@ -446,7 +446,7 @@ void TstInclui::refusedPostLeavesNothingAndReports()
     QVERIFY(MessageBox::shown().isEmpty());
 }
 
-void TstInclui::missingTableReportsAndEnds()
+void TestInclui::missingTableReportsAndEnds()
 {
     f->alias.exec(QStringLiteral("DROP TABLE lembretes"));
     const auto result = runModal([&] {
@@ -459,5 +459,5 @@ void TstInclui::missingTableReportsAndEnds()
     QVERIFY(form->isEnabled());
 }
 
-AVISORA_TEST_MAIN(TstInclui)
+AVISORA_TEST_MAIN(TestInclui)
 #include "tst_inclui.moc"
