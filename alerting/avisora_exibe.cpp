@@ -1,6 +1,7 @@
 // The reminder window "Lembrete".
 #include "alerting/avisora_exibe.h"
 
+#include "alerting/passo_lembrete.h"
 #include "alerting/repeticao.h"
 #include "editing/datetime_rules.h"
 #include "platform/artwork.h"
@@ -88,20 +89,6 @@ void reportaErro(const QString &texto)
     });
 }
 
-// Drops whatever a failed step left pending on the cursor and closes it.
-void descarta(Table &tabela)
-{
-    try {
-        if (tabela.isOpen() && tabela.state() != DataSetState::Browse)
-            tabela.cancel();
-    } catch (...) {
-    }
-    try {
-        tabela.close();
-    } catch (...) {
-    }
-}
-
 QLabel *novoRotulo(QWidget *parent, const char *name, const QString &text)
 {
     auto *label = new QLabel(text, parent);
@@ -133,6 +120,11 @@ QString TformExibeLembretes::textoExcluir()
 QString TformExibeLembretes::textoErroIndice()
 {
     return QStringLiteral("Erro de índice. Não é possível alterar registro");
+}
+
+QString TformExibeLembretes::textoNaoGravado()
+{
+    return QStringLiteral("O lembrete não foi alterado. A janela continua aberta: tente de novo.");
 }
 
 TformExibeLembretes::TformExibeLembretes(QWidget *owner)
@@ -277,11 +269,6 @@ void TformExibeLembretes::applyTabOrder()
         QWidget::setTabOrder(ordem[i - 1], ordem[i]);
 }
 
-QVariantList TformExibeLembretes::chave() const
-{
-    return {QVariant(DataLembrete), QVariant(HoraLembrete), QVariant(CodigoLembrete)};
-}
-
 void TformExibeLembretes::showEvent(QShowEvent *event)
 {
     if (!event->spontaneous())
@@ -333,99 +320,27 @@ void TformExibeLembretes::FormActivate()
     memoLembrete->setColors(CorFundo, CorTexto);
 }
 
-// Exibindo := value on the row with the window's key; a missing row is left alone.
-// Failures are reported, never raised: the show and close handling go on.
+ChaveLembrete TformExibeLembretes::chaveAtual() const
+{
+    return {DataLembrete, HoraLembrete, CodigoLembrete};
+}
+
+// Exibindo := value on the row with the window's key. Failures are reported, never
+// raised: the show and close handling go on.
 void TformExibeLembretes::marcaExibindo(bool exibindo)
 {
     try {
-        m_lembretes->open();
-        const bool achou = m_lembretes->findKey(chave());
-        if (achou) {
-            m_lembretes->edit();
-            m_lembretes->setAsBoolean(QStringLiteral("Exibindo"), exibindo);
-            m_lembretes->post();
-        }
-        m_lembretes->close();
-        if (!achou && !exibindo)
-            limpaMarcaPorCodigo();
+        MarcaExibindo(*m_lembretes, chaveAtual(), exibindo);
     } catch (const std::exception &error) {
-        descarta(*m_lembretes);
         reportaErro(textoDe(error));
-    }
-}
-
-// The close step found no row with its three values: the reminder's date or time was
-// changed elsewhere while the window was open. Its mark must not stay set for ever
-// (the due check never selects a marked reminder), so it is cleared by Codigo alone.
-void TformExibeLembretes::limpaMarcaPorCodigo()
-{
-    Table porCodigo(QStringLiteral("lembretes.db")); // primary index: Codigo
-    try {
-        porCodigo.open();
-        if (porCodigo.findKey({QVariant(CodigoLembrete)})
-            && porCodigo.asBoolean(QStringLiteral("Exibindo"))) {
-            porCodigo.edit();
-            porCodigo.setAsBoolean(QStringLiteral("Exibindo"), false);
-            porCodigo.post();
-        }
-        porCodigo.close();
-    } catch (...) {
-        descarta(porCodigo);
-        throw;
     }
 }
 
 void TformExibeLembretes::buttonOkClick()
 {
-    setEnabled(false);
-    QString erro;
-    bool achou = true;
-    try {
-        achou = transfere();
-    } catch (const std::exception &error) {
-        erro = textoDe(error);
-    }
-    if (!achou && !caixa([this] { MessageBox::notice(this, textoErroIndice()); }))
-        return;
-    setEnabled(true);
-    close();
-    if (!erro.isEmpty())
-        reportaErro(erro);
-}
-
-// The transfer; false when no row has the key (nothing written). On a failure the
-// cursor is closed, a refused post cancelled and the old key kept, and the engine's
-// error raised.
-bool TformExibeLembretes::transfere()
-{
-    const TDateTime dataAntes = DataLembrete;
-    const TDateTime horaAntes = HoraLembrete;
-    try {
-        m_lembretes->open();
-        if (!m_lembretes->findKey(chave())) {
-            m_lembretes->close();
-            return false;
-        }
-        // Both computed before anything is written.
-        const TDateTime novaData = grupo->date();
-        const TDateTime novaHora = grupo->time();
-        DataLembrete = novaData;
-        HoraLembrete = novaHora;
-        const int item = comboRepeticao->currentIndex();
-        m_lembretes->edit();
-        m_lembretes->setAsDateTime(QStringLiteral("Data"), DataLembrete);
-        m_lembretes->setAsDateTime(QStringLiteral("Hora"), HoraLembrete);
-        m_lembretes->setAsInteger(QStringLiteral("Repeticao"), item >= 0 ? item + 1 : 0);
-        m_lembretes->setAsString(QStringLiteral("Lembrete"), memoLembrete->storedText());
-        m_lembretes->post();
-        m_lembretes->close();
-        return true;
-    } catch (...) {
-        descarta(*m_lembretes);
-        DataLembrete = dataAntes;
-        HoraLembrete = horaAntes;
-        throw;
-    }
+    // Both computed before anything is written.
+    const int item = comboRepeticao->currentIndex();
+    executa(Transferencia{grupo->date(), grupo->time(), item >= 0 ? item + 1 : 0, memoLembrete->storedText()});
 }
 
 void TformExibeLembretes::Button2Click()
@@ -433,50 +348,33 @@ void TformExibeLembretes::Button2Click()
     bool sim = false;
     if (!caixa([this, &sim] { sim = MessageBox::ask(this, textoExcluir()); }) || !sim)
         return;
+    const int item = comboRepeticao->currentIndex();
+    executa(Exclusao{item >= 0 ? item + 1 : 0, RepeticaoLembrete});
+}
+
+void TformExibeLembretes::executa(const PassoLembrete &passo)
+{
     setEnabled(false);
+    ChaveLembrete chave = chaveAtual();
     QString erro;
     bool achou = true;
     try {
-        achou = excluiOuAvanca();
+        achou = AplicaPasso(*m_lembretes, chave, passo);
     } catch (const std::exception &error) {
         erro = textoDe(error);
     }
+    DataLembrete = chave.data;
+    HoraLembrete = chave.hora;
     if (!achou && !caixa([this] { MessageBox::notice(this, textoErroIndice()); }))
         return;
     setEnabled(true);
-    close();
-    if (!erro.isEmpty())
-        reportaErro(erro);
-}
-
-// "Sem repetição" selected: the row is deleted. Any other item, or none: Data moves
-// one step by the stored code, and only Data is written. Returns and fails as
-// transfere() does.
-bool TformExibeLembretes::excluiOuAvanca()
-{
-    const bool apaga = comboRepeticao->currentIndex() == 0;
-    const TDateTime dataAntes = DataLembrete;
-    try {
-        m_lembretes->open();
-        if (!m_lembretes->findKey(chave())) {
-            m_lembretes->close();
-            return false;
-        }
-        if (apaga) {
-            m_lembretes->remove();
-        } else {
-            DataLembrete = ProximaOcorrencia(DataLembrete, RepeticaoLembrete);
-            m_lembretes->edit();
-            m_lembretes->setAsDateTime(QStringLiteral("Data"), DataLembrete);
-            m_lembretes->post();
-        }
-        m_lembretes->close();
-        return true;
-    } catch (...) {
-        descarta(*m_lembretes);
-        DataLembrete = dataAntes;
-        throw;
+    if (!erro.isEmpty()) {
+        // Nothing was stored: the window stays open with what the user typed, so
+        // the step can be tried again.
+        reportaErro(erro + QStringLiteral("\n\n") + textoNaoGravado());
+        return;
     }
+    close();
 }
 
 // The message loop of a box lets everything else run, going to the tray too, which

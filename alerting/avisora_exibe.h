@@ -17,16 +17,18 @@
 //                 Lembrete = the memo's text with CR LF line breaks; the window closes
 //   "&Excluir"    after "Deseja realmente excluir este lembrete?": the item "Sem
 //                 repetição" deletes the row; any other item (or none) moves Data one
-//                 step by the STORED code (alerting/repeticao.h), and writes only Data
+//                 step by the stored code, or by the item's when the stored code is no
+//                 repetition (alerting/passo_lembrete.h), and writes only Data
 //   FormClose     however the window closes: Exibindo = false under the current key;
 //                 when no row has the three values any more (its date changed
 //                 elsewhere) the mark is cleared by Codigo alone; the window is freed
 //
-// Every step works on a cursor of the window's own (TDataModule1::newLembretesCursor),
-// so the edit window's open DataModule1->tableLembretes is never closed or moved. A
-// post the engine refuses is cancelled, so nothing stays half-edited, and its error is
-// shown in the standard error box after the step (queued: never inside the show or
-// close handling).
+// Both buttons run their step through executa() and alerting/passo_lembrete.h, on a
+// cursor of the window's own (TDataModule1::newLembretesCursor), so the edit window's
+// open DataModule1->tableLembretes is never closed or moved. A post the engine refuses
+// is cancelled, so nothing stays half-edited; its error is shown in the standard error
+// box after the step (queued: never inside the show or close handling) and the window
+// stays open with what the user typed, to try again.
 //
 // The window's message boxes run nested message loops in which the program may go
 // to the tray and close the window; a window closed while its box waits does nothing
@@ -44,6 +46,7 @@
 // refused with a notice, and the window stays open.
 #pragma once
 
+#include "alerting/passo_lembrete.h"
 #include "platform/application.h"
 #include "platform/datetime.h"
 
@@ -79,6 +82,7 @@ public:
     static constexpr int kMaxTexto = 1023;
     static QString textoExcluir();     // "Deseja realmente excluir este lembrete?"
     static QString textoErroIndice();  // "Erro de índice. Não é possível alterar registro"
+    static QString textoNaoGravado();  // added to the error of a step that stored nothing
 
     // Set by the due check before show().
     TDateTime DataLembrete = 0;   // whole day
@@ -121,11 +125,10 @@ private:
     void createMenuAdiar();
     void placeControls();
     void applyTabOrder();
-    QVariantList chave() const;
+    ChaveLembrete chaveAtual() const;
     void marcaExibindo(bool exibindo);
-    void limpaMarcaPorCodigo();
-    bool transfere();
-    bool excluiOuAvanca();
+    // The one path of both buttons (and of every other move of the reminder).
+    void executa(const PassoLembrete &passo);
     void joinActiveModal();
     bool caixa(const std::function<void()> &mostra);
 

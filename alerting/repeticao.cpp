@@ -3,6 +3,11 @@
 
 namespace avisora {
 
+int CodigoArmazenado(qlonglong armazenado)
+{
+    return armazenado >= SemRepeticao && armazenado <= Anual ? int(armazenado) : 0;
+}
+
 TDateTime ProximaOcorrencia(TDateTime data, int codigo)
 {
     const QDate dia = ToQDate(data);

@@ -33,6 +33,10 @@ enum CodigoRepeticao : int {
     Anual = 5,
 };
 
+// The stored Repeticao as a code: itself when it is 1..5, otherwise 0 (no code), so a
+// value past the 32-bit range (4294967298) never passes for a small one.
+int CodigoArmazenado(qlonglong armazenado);
+
 // The date of the occurrence after data (a whole day) for a stored repetition
 // code; data itself for code 1 and for every code outside 2..5.
 TDateTime ProximaOcorrencia(TDateTime data, int codigo);

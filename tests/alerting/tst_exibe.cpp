@@ -1,6 +1,7 @@
 // The reminder window: its look, the show step, OK, Excluir, the close step and the
 // failures, against a temporary alias with the real window offscreen.
 #include "exibe_fixture.h"
+#include "alerting/passo_lembrete.h"
 
 #include "editing/datetime_rules.h"
 #include "platform/db_controls.h"
@@ -60,6 +61,7 @@ private slots:
     void apagadoEmOutroLugar();
     void dataMudadaEmOutroLugar();
     void falhaAoMarcar();
+    void marcaQueNaoSeLimpouFicaPendente();
     void gravacaoRecusada_data();
     void gravacaoRecusada();
     void naoMexeNaTabelaDaJanelaDeEdicao();
@@ -375,7 +377,8 @@ void TestExibe::excluir_data()
     QTest::newRow("sem repetição: apaga") << 1 << QDate(2025, 3, 1) << kManter << true << QDate();
     QTest::newRow("semanal mudado para Sem repetição: apaga") << 3 << QDate(2025, 3, 1) << 0 << true << QDate();
     QTest::newRow("diária mudada para Semanal: um dia") << 2 << QDate(2025, 3, 1) << 2 << false << QDate(2025, 3, 2);
-    QTest::newRow("Sem repetição mudada para Diária: nada") << 1 << QDate(2025, 3, 1) << 1 << false << QDate(2025, 3, 1);
+    QTest::newRow("Sem repetição mudada para Diária: um dia") << 1 << QDate(2025, 3, 1) << 1 << false << QDate(2025, 3, 2);
+    QTest::newRow("código 7 mudado para Mensal: um mês") << 7 << QDate(2025, 3, 1) << 3 << false << QDate(2025, 4, 1);
     QTest::newRow("código 7, nenhum item: nada") << 7 << QDate(2025, 3, 1) << kManter << false << QDate(2025, 3, 1);
 }
 
@@ -537,6 +540,26 @@ void TestExibe::falhaAoMarcar()
     QCOMPARE(MessageBox::shown().size(), 1);
 }
 
+void TestExibe::marcaQueNaoSeLimpouFicaPendente()
+{
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("t"), 1);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    f->alias.exec(QStringLiteral("CREATE TRIGGER recusa_limpar BEFORE UPDATE OF Exibindo ON lembretes "
+                                 "WHEN NOT NEW.Exibindo BEGIN SELECT RAISE(ABORT, 'banco ocupado no teste'); END"));
+    w->close();
+    QVERIFY(liberada(w));
+    QTRY_COMPARE(MessageBox::shown().size(), 1);
+    QVERIFY(f->exibindo(c));
+    QVERIFY(HaMarcasPendentes());
+
+    QVERIFY_THROWS_EXCEPTION(EngineError, LimpaMarcasPendentes({})); // still refused: kept
+    QVERIFY(HaMarcasPendentes());
+    f->alias.exec(QStringLiteral("DROP TRIGGER recusa_limpar"));
+    LimpaMarcasPendentes({});
+    QVERIFY(!f->exibindo(c));
+    QVERIFY(!HaMarcasPendentes());
+}
+
 void TestExibe::gravacaoRecusada_data()
 {
     QTest::addColumn<QString>("botao");
@@ -557,17 +580,29 @@ void TestExibe::gravacaoRecusada()
     w->comboRepeticao->setCurrentIndex(4);
 
     QTest::mouseClick(w->findChild<GradBtn *>(botao), Qt::LeftButton);
-    QVERIFY(liberada(w)); // the window still closed through its close step
     QTRY_VERIFY(!ExibeFixture::textos().filter(QStringLiteral("gravação recusada pelo teste")).isEmpty());
     const MessageBox::Shown erro = MessageBox::shown().last();
     QVERIFY(!erro.question);
+    QVERIFY(erro.text.contains(TformExibeLembretes::textoNaoGravado()));
 
-    // The reminder stays as it was stored, and its mark is cleared.
-    const Reminder r = *f->alias.reminder(c);
+    // Nothing was stored, so the window stays open, enabled, with what was typed.
+    QVERIFY(!liberada(w));
+    QVERIFY(w->isVisible());
+    QVERIFY(w->isEnabled());
+    QCOMPARE(w->memoLembrete->storedText(), QStringLiteral("novo"));
+    Reminder r = *f->alias.reminder(c);
     QCOMPARE(r.data, QDate(2025, 3, 1));
     QCOMPARE(r.hora, QTime(9, 30));
     QCOMPARE(r.lembrete, texto);
     QCOMPARE(r.repeticao.toInt(), 2);
+    QVERIFY(r.exibindo.toBool());
+
+    // Once the database takes it, the same button stores it and the window goes.
+    f->alias.exec(QStringLiteral("DROP TRIGGER recusa_data"));
+    QTest::mouseClick(w->findChild<GradBtn *>(botao), Qt::LeftButton);
+    QVERIFY(liberada(w));
+    r = *f->alias.reminder(c);
+    QCOMPARE(r.data, botao == QLatin1String("GradBtn2") ? QDate(2025, 5, 5) : QDate(2025, 3, 2));
     QVERIFY(!r.exibindo.toBool());
 }
 

@@ -1,0 +1,162 @@
+// The reminder window's steps on its stored row (see the header).
+#include "alerting/passo_lembrete.h"
+
+#include "alerting/repeticao.h"
+#include "store/engine.h"
+
+#include <QSet>
+
+namespace avisora {
+
+namespace {
+
+QVariantList chaveDe(const ChaveLembrete &chave)
+{
+    return {QVariant(chave.data), QVariant(chave.hora), QVariant(chave.codigo)};
+}
+
+// Drops whatever a failed step left pending on the cursor and closes it.
+void descarta(Table &tabela)
+{
+    try {
+        if (tabela.isOpen() && tabela.state() != DataSetState::Browse)
+            tabela.cancel();
+    } catch (...) {
+    }
+    try {
+        tabela.close();
+    } catch (...) {
+    }
+}
+
+bool ehRepeticao(int codigo)
+{
+    return codigo >= Diaria && codigo <= Anual;
+}
+
+void transfere(Table &cursor, ChaveLembrete &chave, const Transferencia &t)
+{
+    chave.data = t.data;
+    chave.hora = t.hora;
+    cursor.edit();
+    cursor.setAsDateTime(QStringLiteral("Data"), t.data);
+    cursor.setAsDateTime(QStringLiteral("Hora"), t.hora);
+    cursor.setAsInteger(QStringLiteral("Repeticao"), t.repeticao);
+    cursor.setAsString(QStringLiteral("Lembrete"), t.texto);
+    cursor.post();
+}
+
+void excluiOuAvanca(Table &cursor, ChaveLembrete &chave, const Exclusao &e)
+{
+    if (e.item == SemRepeticao) {
+        cursor.remove();
+        return;
+    }
+    const int passo = ehRepeticao(e.armazenado) ? e.armazenado : e.item;
+    const TDateTime nova = ProximaOcorrencia(chave.data, passo);
+    if (nova == chave.data)
+        return; // no repetition either way: nothing to write
+    chave.data = nova;
+    cursor.edit();
+    cursor.setAsDateTime(QStringLiteral("Data"), chave.data);
+    cursor.post();
+}
+
+QSet<int> &pendentes()
+{
+    static QSet<int> codigos;
+    return codigos;
+}
+
+// Clears the mark of the row with Codigo codigo, whatever its date and time.
+void limpaPorCodigo(int codigo)
+{
+    Table porCodigo(QStringLiteral("lembretes.db")); // primary index: Codigo
+    try {
+        porCodigo.open();
+        if (porCodigo.findKey({QVariant(codigo)}) && porCodigo.asBoolean(QStringLiteral("Exibindo"))) {
+            porCodigo.edit();
+            porCodigo.setAsBoolean(QStringLiteral("Exibindo"), false);
+            porCodigo.post();
+        }
+        porCodigo.close();
+    } catch (...) {
+        descarta(porCodigo);
+        throw;
+    }
+}
+
+} // namespace
+
+bool AplicaPasso(Table &cursor, ChaveLembrete &chave, const PassoLembrete &passo)
+{
+    const ChaveLembrete antes = chave;
+    try {
+        cursor.open();
+        if (!cursor.findKey(chaveDe(chave))) {
+            cursor.close();
+            return false;
+        }
+        if (const auto *t = std::get_if<Transferencia>(&passo))
+            transfere(cursor, chave, *t);
+        else
+            excluiOuAvanca(cursor, chave, std::get<Exclusao>(passo));
+        cursor.close();
+        return true;
+    } catch (...) {
+        descarta(cursor);
+        chave = antes;
+        throw;
+    }
+}
+
+void MarcaExibindo(Table &cursor, const ChaveLembrete &chave, bool exibindo)
+{
+    try {
+        cursor.open();
+        const bool achou = cursor.findKey(chaveDe(chave));
+        if (achou) {
+            cursor.edit();
+            cursor.setAsBoolean(QStringLiteral("Exibindo"), exibindo);
+            cursor.post();
+        }
+        cursor.close();
+        if (!achou && !exibindo)
+            limpaPorCodigo(chave.codigo);
+        if (!exibindo)
+            pendentes().remove(chave.codigo);
+    } catch (...) {
+        descarta(cursor);
+        if (!exibindo)
+            pendentes().insert(chave.codigo);
+        throw;
+    }
+}
+
+void LimpaMarcasPendentes(const QSet<int> &naTela)
+{
+    const QSet<int> codigos = pendentes();
+    std::exception_ptr primeiro;
+    for (int codigo : codigos) {
+        if (naTela.contains(codigo)) {
+            pendentes().remove(codigo);
+            continue;
+        }
+        try {
+            limpaPorCodigo(codigo);
+            pendentes().remove(codigo);
+        } catch (...) {
+            if (!primeiro)
+                primeiro = std::current_exception();
+        }
+    }
+    if (primeiro)
+        std::rethrow_exception(primeiro);
+}
+
+bool HaMarcasPendentes()
+{
+    return !pendentes().isEmpty();
+}
+
+} // namespace avisora
