@@ -43,7 +43,7 @@ void fechaJanelas(TformAvisora2Main &main)
 int consultaSozinha()
 {
     Query q;
-    q.setSql(TformAvisora2Main::kQueryChecaSql);
+    q.setSql(Checagem::kQueryChecaSql);
     q.setParam(QStringLiteral("dnow"), Query::ParamType::Date, Date());
     q.setParam(QStringLiteral("hnow"), Query::ParamType::Time, Time());
     q.prepare();

@@ -6,8 +6,8 @@
 #include "editing/avisora_edita.h"
 #include "editing/avisora_inclui.h"
 #include "platform/artwork.h"
-#include "platform/db_controls.h"
 #include "platform/free_memory.h"
+#include "platform/memo.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
@@ -15,6 +15,7 @@
 #include "settings/avisora_config.h"
 #include "settings/avisora_configdados.h"
 #include "shell/avisora_creditos.h"
+#include "shell/checagem.h"
 #include "store/engine.h"
 
 #include <QAction>
@@ -52,30 +53,7 @@ constexpr ButtonPlace kButtons[] = {
 const QString kTextoEncerrar = QStringLiteral(
     "Fechar o avisora irá paralizar a checagem de lembretes. Deseja realmente fechar o Avisora 2.0?");
 
-// The check's query is open only while the check runs, also when it fails midway.
-class QueryGuard {
-public:
-    explicit QueryGuard(Query *query) : m_query(query) {}
-    ~QueryGuard()
-    {
-        try {
-            m_query->close();
-            m_query->unprepare();
-        } catch (...) {
-        }
-    }
-
-private:
-    Query *m_query;
-};
-
 } // namespace
-
-const QStringList TformAvisora2Main::kQueryChecaSql = {
-    QStringLiteral("select * from lembretes where"),
-    QStringLiteral("((data =:dnow and hora <= :hnow) or data < :dnow) and (exibindo = false)"),
-    QStringLiteral("order by data,hora"),
-};
 
 QPoint CascadePosition(QPoint first, int index, QSize screen)
 {
@@ -114,17 +92,13 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
     connect(GradBtn3, &QPushButton::clicked, this, &TformAvisora2Main::GradBtn3Click);
     connect(GradBtn7, &QPushButton::clicked, this, &TformAvisora2Main::Button7Click);
 
-    QueryCheca = new Query(this);
-    QueryCheca->setObjectName(QStringLiteral("QueryCheca"));
-    QueryCheca->setSql(kQueryChecaSql);
-    DataSource1 = new DataSource(QueryCheca, this);
-    DBMemoLembrete = new DBMemo(this);
-    DBMemoLembrete->setObjectName(QStringLiteral("DBMemoLembrete"));
-    DBMemoLembrete->setWordWrap(false);
-    DBMemoLembrete->setDataSource(DataSource1);
-    DBMemoLembrete->setDataField(QStringLiteral("Lembrete"));
-    DBMemoLembrete->setReadOnlyLink(true);
-    DBMemoLembrete->hide();
+    m_checagem = std::make_unique<Checagem>();
+    QueryCheca = m_checagem->query();
+    // The check's error box: one at a time, however often the check fails.
+    m_caixaDeErro = std::make_unique<CaixaDeErroUnica>([](const QString &texto) {
+        if (auto *app = Application::instance())
+            app->showException(texto);
+    });
 
     PopupMenu = new QMenu(this);
     PopupMenu->setObjectName(QStringLiteral("PopupMenu"));
@@ -164,7 +138,8 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
 
     if (auto *app = Application::instance()) {
         app->setMainForm(this);
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { sessionEnding(); });
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { sessionSaveRequested(); });
+        connect(app, &Application::sessionEnding, this, &TformAvisora2Main::sessionEnding);
     }
 }
 
@@ -186,20 +161,6 @@ void TformAvisora2Main::setWindows(TformConfig *config, TformEditLembretes *edit
     m_creditos = creditos;
 }
 
-namespace {
-
-// The wait from a check to the next tick: 60 s when the check came right after the change
-// of the minute. A tick that lands well into its minute (the machine slept with the timer
-// running, or the clock was set) would keep every later check that late, so the next
-// tick goes just after the next change of the minute instead, and from there on 60 s.
-int waitAfterCheck(const QTime &now)
-{
-    const int intoMinute = now.second() * 1000 + now.msec();
-    return intoMinute < 1000 ? 60000 : 60000 - intoMinute + 50;
-}
-
-} // namespace
-
 void TformAvisora2Main::TimerCheckTimer()
 {
     const QTime now = Clock::current().now().time();
@@ -211,7 +172,7 @@ void TformAvisora2Main::TimerCheckTimer()
     }
     UltimoMinuto = minute;
     TimerCheck->stop();
-    TimerCheck->setInterval(waitAfterCheck(now));
+    TimerCheck->setInterval(EsperaAposChecagem(now));
     TimerCheck->start();
     ChecaLembretes();
 }
@@ -219,39 +180,38 @@ void TformAvisora2Main::TimerCheckTimer()
 void TformAvisora2Main::ChecaLembretes()
 {
     m_lastCheck.clear();
-    const TDateTime dnow = Date();
-    const TDateTime hnow = Time();
+    // The reminders on screen: a window that was closed and waits to be freed is not.
+    QSet<int> naTela;
+    m_janelas.removeIf([](const QPointer<TformExibeLembretes> &w) { return w.isNull(); });
+    for (const QPointer<TformExibeLembretes> &w : std::as_const(m_janelas))
+        if (w->isVisible())
+            naTela.insert(w->CodigoLembrete);
+    const ResultadoChecagem lidos = m_checagem->leDevidos(Date(), Time(), naTela);
 
-    QueryGuard guard(QueryCheca);
-    QueryCheca->setParam(QStringLiteral("dnow"), Query::ParamType::Date, dnow);
-    QueryCheca->setParam(QStringLiteral("hnow"), Query::ParamType::Time, hnow);
-    QueryCheca->prepare();
-    QueryCheca->open();
-    QueryCheca->first();
-
-    if (!QueryCheca->eof() && !SomLembrete.isEmpty() && QFileInfo(SomLembrete).isFile())
+    if (!lidos.devidos.isEmpty() && !SomLembrete.isEmpty() && QFileInfo(SomLembrete).isFile())
         SoundPlayer::play(SomLembrete);
 
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(800, 600);
     QPoint first;
     int opened = 0;
-    while (!QueryCheca->eof() && opened < kMaxWindowsPerCheck) {
+    for (const LembreteDevido &devido : lidos.devidos) {
         // Reminder windows are top-level windows of their own, so that a modal window
         // of the program waiting for the user does not block them; the main window
         // owns them and destroys those still open when it goes.
         auto *window = new TformExibeLembretes(this);
+        m_janelas.append(window);
         ++m_openReminderWindows;
         connect(window, &QObject::destroyed, this, [this] {
             // The last one gone: what the windows held goes back to the system.
             if (--m_openReminderWindows == 0)
                 releaseFreedMemory();
         });
-        window->DataLembrete = QueryCheca->asDateTime(QStringLiteral("Data"));
-        window->HoraLembrete = QueryCheca->asDateTime(QStringLiteral("Hora"));
-        window->RepeticaoLembrete = static_cast<int>(QueryCheca->asInteger(QStringLiteral("Repeticao")));
-        window->CodigoLembrete = static_cast<int>(QueryCheca->asInteger(QStringLiteral("Codigo")));
+        window->DataLembrete = devido.data;
+        window->HoraLembrete = devido.hora;
+        window->RepeticaoLembrete = devido.repeticao;
+        window->CodigoLembrete = devido.codigo;
         window->memoLembrete->clear();
-        window->memoLembrete->setStoredText(DBMemoLembrete->storedText());
+        window->memoLembrete->setStoredText(devido.texto);
         window->show();
         if (opened == 0)
             first = window->pos();
@@ -259,8 +219,14 @@ void TformAvisora2Main::ChecaLembretes()
             window->move(CascadePosition(first, opened, screen));
         m_lastCheck.append(window);
         ++opened;
-        QueryCheca->next();
     }
+    // After the windows: a failure never keeps the readable reminders off the screen.
+    reportaErro(lidos.erro);
+}
+
+void TformAvisora2Main::reportaErro(const QString &texto)
+{
+    m_caixaDeErro->reporta(texto);
 }
 
 void TformAvisora2Main::bringForwardOrShowModal(Form *form)
@@ -317,6 +283,16 @@ void TformAvisora2Main::Button7Click()
 }
 
 void TformAvisora2Main::sessionEnding() { PodeFechar = true; }
+
+void TformAvisora2Main::sessionSaveRequested()
+{
+#ifdef Q_OS_WIN
+    // WM_QUERYENDSESSION: Windows asks only when the session ends (log-off, shut-down).
+    sessionEnding();
+#endif
+    // Elsewhere the session manager asks at every save of the session as well; the
+    // real end comes as Application::sessionEnding.
+}
 
 bool TformAvisora2Main::FormCloseQuery()
 {

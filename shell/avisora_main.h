@@ -1,14 +1,18 @@
 // The main window: the program's control panel, its tray icon and the due check.
 //
 // The due check runs right after every change of the minute: TimerCheck looks every
-// 500 ms until the minute of the hour differs from UltimoMinuto, then re-arms for
-// 60 s and runs ChecaLembretes, which opens one reminder window per due reminder
-// that is not on screen (at most 500 a check), cascaded over the primary screen,
-// with the alarm sound started once before the first window.
+// 500 ms until the minute of the hour differs from UltimoMinuto, then re-arms (60 s,
+// or to the next change of the minute after a late tick) and runs ChecaLembretes,
+// which opens one reminder window per due reminder that is not on screen (at most 500
+// a check), cascaded over the primary screen, with the alarm sound started once before
+// the first window. The query, the reading of its rows and the wait are
+// shell/checagem.h; a failing check shows one error box at a time, after the windows
+// of every row it could read.
 #pragma once
 
 #include "platform/application.h"
 #include "platform/datetime.h"
+#include "shell/checagem.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -22,8 +26,6 @@ namespace avisora {
 
 class GradBtn;
 class Query;
-class DataSource;
-class DBMemo;
 class TrayIcon;
 class TformConfig;
 class TformEditLembretes;
@@ -40,9 +42,7 @@ QPoint CascadePosition(QPoint first, int index, QSize screen);
 class TformAvisora2Main : public Form {
     Q_OBJECT
 public:
-    // The due query, word for word.
-    static const QStringList kQueryChecaSql;
-    static constexpr int kMaxWindowsPerCheck = 500;
+    static constexpr int kMaxWindowsPerCheck = Checagem::kMaxJanelas;
 
     // FormCreate: the minute, the date formats, the tray icon, the timer; "minimize"
     // as the first argument (exactly) starts the window minimised.
@@ -56,9 +56,7 @@ public:
     quint16 UltimoMinuto = 0;
     bool PodeFechar = false;
     QTimer *TimerCheck;
-    Query *QueryCheca;
-    DataSource *DataSource1;
-    DBMemo *DBMemoLembrete;
+    Query *QueryCheca; // the due query, owned by the check (shell/checagem.h)
     TrayIcon *trayIcon;
     QMenu *PopupMenu;
     QAction *menuOpcoes;
@@ -81,6 +79,14 @@ public:
     void GradBtn3Click(); // Créditos
     // Log-off or shut-down: closing must not ask anything.
     void sessionEnding();
+    // The session manager asks the program to commit its data: on Windows only at the
+    // end of the session, so it arms the close there; elsewhere it comes at every save
+    // of the session too, and the close stays as it was.
+    void sessionSaveRequested();
+
+    // The standard error box for the due check's failures (and the start's): one at a
+    // time, a text repeated while it waits shows nothing new (shell/checagem.h).
+    void reportaErro(const QString &texto);
 
     // The reminder windows the last check opened, in order (for tests and the cascade).
     QList<QPointer<TformExibeLembretes>> ultimaChecagem() const { return m_lastCheck; }
@@ -100,7 +106,10 @@ private:
     QPointer<TformProcuraLembretes> m_busca;
     QPointer<TformCreditos> m_creditos;
     QList<QPointer<TformExibeLembretes>> m_lastCheck;
-    int m_openReminderWindows = 0; // created by the checks and not yet destroyed
+    std::unique_ptr<Checagem> m_checagem;
+    std::unique_ptr<CaixaDeErroUnica> m_caixaDeErro;
+    QList<QPointer<TformExibeLembretes>> m_janelas; // every reminder window not yet freed
+    int m_openReminderWindows = 0;                  // created by the checks and not yet destroyed
     bool m_ended = false;
 };
 

@@ -12,6 +12,7 @@
 #include "tests/support/test_alias.h"
 #include "tests/support/test_main.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QTimer>
 
@@ -236,6 +237,126 @@ private slots:
         QCOMPARE(main.TimerCheck->interval(), 60000);
         QVERIFY(main.TimerCheck->isActive());
         QVERIFY(!main.QueryCheca->isOpen());
+    }
+
+    void aFailureThatRepeatsLeavesOneBox()
+    {
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        m_f->alias.exec(QStringLiteral("drop table lembretes"));
+        int abertas = 0;
+        int maisAbertas = 0;
+        QStringList textos;
+        // The first box waits for the user while three more checks fail in its loop, the
+        // last of them with another text.
+        MessageBox::setAnswerHook([&](const MessageBox::Shown &box) {
+            ++abertas;
+            maisAbertas = qMax(maisAbertas, abertas);
+            textos << box.text;
+            if (textos.size() == 1) {
+                for (int i = 0; i < 2; ++i) {
+                    QTimer::singleShot(0, &main, [&main] { main.ChecaLembretes(); });
+                    QTest::qWait(10);
+                }
+                m_f->alias.exec(QStringLiteral("create table lembretes (Codigo integer)"));
+                QTimer::singleShot(0, &main, [&main] { main.ChecaLembretes(); });
+                QTest::qWait(10);
+            }
+            --abertas;
+            return true;
+        });
+        QTimer::singleShot(0, &main, [&main] { main.ChecaLembretes(); });
+        QTRY_COMPARE(textos.size(), 2);
+        QTest::qWait(20);
+        MessageBox::setAnswerHook({});
+        QCOMPARE(maisAbertas, 1);
+        QCOMPARE(textos.size(), 2); // the first, then the other text once
+        QVERIFY(textos.at(0) != textos.at(1));
+    }
+
+    void anUnreadableRowDoesNotKeepTheOthersOff()
+    {
+        const QDate ontem = kHoje.addDays(-1);
+        const qlonglong antes = m_f->alias.addReminder(ontem, QTime(9, 0), QStringLiteral("antes"));
+        const qlonglong ruim = m_f->alias.addReminder(ontem, QTime(10, 30), QStringLiteral("ilegível"));
+        const qlonglong depois = m_f->alias.addReminder(ontem, QTime(12, 0), QStringLiteral("depois"));
+        m_f->alias.exec(QStringLiteral("update lembretes set Hora = '10:30:61.000' where Codigo = ?"), {ruim});
+        MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        main.ChecaLembretes();
+        MessageBox::setAnswerHook({});
+
+        QList<int> abertos;
+        for (const auto &w : main.ultimaChecagem())
+            abertos << w->CodigoLembrete;
+        QCOMPARE(abertos, (QList<int>{int(antes), int(depois)}));
+        // No window, hidden or not, was made for the row that could not be read.
+        QCOMPARE(main.findChildren<TformExibeLembretes *>().size(), 2);
+        QCOMPARE(MessageBox::shown().size(), 1);
+        const QString texto = MessageBox::shown().first().text;
+        QVERIFY2(texto.contains(QString::number(ruim)) && texto.contains(QStringLiteral("Hora")), qPrintable(texto));
+        QVERIFY(!m_f->alias.reminder(ruim)->exibindo.toBool());
+    }
+
+    void storedCodesThatAreNoRepetition_data()
+    {
+        QTest::addColumn<qlonglong>("armazenado");
+        QTest::addColumn<int>("codigo");
+        QTest::newRow("além de 32 bits (2 + 2^32)") << qlonglong(4294967298LL) << 0;
+        QTest::newRow("6") << qlonglong(6) << 0;
+        QTest::newRow("0") << qlonglong(0) << 0;
+        QTest::newRow("-3") << qlonglong(-3) << 0;
+        QTest::newRow("Anual") << qlonglong(5) << 5;
+    }
+    void storedCodesThatAreNoRepetition()
+    {
+        QFETCH(qlonglong, armazenado);
+        QFETCH(int, codigo);
+        const QDate data = kHoje.addDays(-1);
+        const qlonglong c = m_f->alias.addReminder(data, QTime(9, 0), QStringLiteral("código"));
+        m_f->alias.exec(QStringLiteral("update lembretes set Repeticao = ? where Codigo = ?"), {armazenado, c});
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        main.ChecaLembretes();
+        QCOMPARE(main.ultimaChecagem().size(), 1);
+        TformExibeLembretes *w = main.ultimaChecagem().at(0);
+        QCOMPARE(w->RepeticaoLembrete, codigo);
+        QCOMPARE(w->comboRepeticao->currentIndex(), codigo - 1);
+        MessageBox::setNextAnswer(true);
+        w->Button2Click();
+        QCOMPARE(m_f->alias.reminder(c)->data, codigo ? data.addYears(1) : data);
+    }
+
+    void aWindowOnScreenIsNeverOpenedTwice()
+    {
+        const qlonglong c = m_f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("uma vez"));
+        // Marks cannot be written (as with a locked or full database).
+        m_f->alias.exec(QStringLiteral("CREATE TRIGGER recusa_marca BEFORE UPDATE OF Exibindo ON lembretes "
+                                     "BEGIN SELECT RAISE(ABORT, 'banco travado no teste'); END"));
+        MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        for (int i = 0; i < 3; ++i) {
+            main.ChecaLembretes();
+            QTest::qWait(5);
+        }
+        QCOMPARE(visibleReminderWindowCount(), 1);
+        QCOMPARE(main.findChildren<TformExibeLembretes *>().size(), 1);
+        QVERIFY(!m_f->alias.reminder(c)->exibindo.toBool());
+
+        // Closed while its mark could not be cleared: the next check that can write
+        // clears it, and the reminder, still due, opens again.
+        m_f->alias.exec(QStringLiteral("DROP TRIGGER recusa_marca"));
+        m_f->alias.exec(QStringLiteral("update lembretes set Exibindo = true"));
+        m_f->alias.exec(QStringLiteral("CREATE TRIGGER recusa_limpar BEFORE UPDATE OF Exibindo ON lembretes "
+                                     "WHEN NOT NEW.Exibindo BEGIN SELECT RAISE(ABORT, 'disco cheio no teste'); END"));
+        closeReminderWindows();
+        QTest::qWait(5);
+        QVERIFY(m_f->alias.reminder(c)->exibindo.toBool());
+        main.ChecaLembretes();
+        QCOMPARE(visibleReminderWindowCount(), 0);
+        m_f->alias.exec(QStringLiteral("DROP TRIGGER recusa_limpar"));
+        main.ChecaLembretes();
+        MessageBox::setAnswerHook({});
+        QCOMPARE(visibleReminderWindowCount(), 1);
+        QVERIFY(m_f->alias.reminder(c)->exibindo.toBool());
     }
 
 private:
