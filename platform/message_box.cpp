@@ -53,6 +53,7 @@ bool answeredBySeam(const MessageBox::Shown &box, bool *answer)
 
 bool showBox(QWidget *owner, const MessageBox::Shown &box)
 {
+    const OwnerHold hold(owner);
     QMessageBox mb(owner);
     mb.setObjectName(QStringLiteral("messageBox"));
     mb.setWindowTitle(box.caption);
@@ -162,6 +163,7 @@ QString FileDialog::getOpenFileName(QWidget *owner, const QString &title, const 
     for (const QString &p : patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts))
         caseless << caselessPattern(p.trimmed());
 
+    const OwnerHold hold(owner);
     QFileDialog dialog(owner, title, folder);
     dialog.setObjectName(QStringLiteral("fileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
