@@ -137,6 +137,9 @@ TformExibeLembretes::TformExibeLembretes(QWidget *owner)
     setStayOnTop(true);
     setCentered(true);
     setFreeOnClose(true);
+    // On top, but the keyboard stays where the user is typing (another program or
+    // another window of ours); a click or Alt+Tab activates it as usual.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setBackground(QPixmap()); // Image1 holds the picture
 
     m_dataLembretes = new DataSource(m_lembretes.get(), this);
@@ -321,6 +324,8 @@ void TformExibeLembretes::FormShow()
 
     const bool codigoValido = RepeticaoLembrete >= SemRepeticao && RepeticaoLembrete <= Anual;
     comboRepeticao->setCurrentIndex(codigoValido ? RepeticaoLembrete - 1 : -1);
+    // Shown without being activated, so the colours come with the showing too.
+    memoLembrete->setColors(CorFundo, CorTexto);
 
     marcaExibindo(true);
 }
@@ -388,18 +393,11 @@ void TformExibeLembretes::executa(const PassoLembrete &passo)
 }
 
 // The message loop of a box lets everything else run, going to the tray too, which
-// closes this window. Its box is its child and must not be destroyed under its own
-// exec, so a window closed meanwhile is freed only once the box has ended. Returns
+// closes this window (the platform frees it only once the box has ended). Returns
 // whether the window is still open afterwards (false: the handler stops there).
 bool TformExibeLembretes::caixa(const std::function<void()> &mostra)
 {
-    ++m_caixasAbertas;
     mostra();
-    --m_caixasAbertas;
-    if (m_caixasAbertas == 0 && m_liberarDepoisDaCaixa) {
-        deleteLater();
-        return false;
-    }
     return isVisible();
 }
 
@@ -407,10 +405,6 @@ void TformExibeLembretes::FormClose()
 {
     if (m_joinedModalHidden)
         disconnect(m_joinedModalHidden);
-    if (m_caixasAbertas > 0) {
-        setFreeOnClose(false);
-        m_liberarDepoisDaCaixa = true;
-    }
     marcaExibindo(false);
 }
 

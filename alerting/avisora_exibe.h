@@ -10,7 +10,8 @@
 // into its own field, so the key keeps matching the row; when the engine refuses that
 // post the old key is put back, because the row kept its old values.
 //
-//   FormShow      fields and drop-down from the four values; the row marked Exibindo
+//   FormShow      fields and drop-down from the four values, the memo in the user's
+//                 colours (again at every activation); the row marked Exibindo
 //                 = true (a failure is reported in the standard error box; the window
 //                 still shows, unmarked)
 //   "&OK"         Data, Hora from the fields, Repeticao = item + 1 (0 for none),
@@ -32,7 +33,10 @@
 //
 // The window's message boxes run nested message loops in which the program may go
 // to the tray and close the window; a window closed while its box waits does nothing
-// more when the box ends, and is freed only then (the box is its child).
+// more when the box ends, and is freed only then (platform/application.h, OwnerHold).
+//
+// The window appears on top without taking the keyboard from the window the user is
+// typing in; a click or Alt+Tab activates it.
 //
 // A reminder window that appears while a modal window of the program waits (the due
 // check runs in the nested loops of modal windows and message boxes) joins that modal
@@ -135,8 +139,6 @@ private:
     std::unique_ptr<Table> m_lembretes; // the window's own cursor on the reminder table
     DataSource *m_dataLembretes;
     QMetaObject::Connection m_joinedModalHidden;
-    int m_caixasAbertas = 0;             // message boxes of this window now waiting
-    bool m_liberarDepoisDaCaixa = false; // closed while one waited: freed when it ends
 };
 
 } // namespace avisora

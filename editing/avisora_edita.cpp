@@ -255,12 +255,17 @@ void TformEditLembretes::dbmemoLembreteChange()
                + TimeOf(tabela()->asDateTime(QStringLiteral("Hora")));
     }
     m_grupo->setDateTime(quando);
+    // What the load shows (a year clamped to the fields' range, the seconds dropped)
+    // is no change of the user's: it is never written back.
+    m_camposMudados = false;
     Carregado = true;
 }
 
 void TformEditLembretes::campoMudando()
 {
     ++m_profundidade;
+    // Any change but the load's own: the fields no longer show what was read.
+    m_camposMudados = true;
 }
 
 void TformEditLembretes::campoMudou()
@@ -291,6 +296,10 @@ bool TformEditLembretes::releLembrete()
     if (t->isEmpty())
         return false;
     const QScopedValueRollback relendo(m_relendo, true);
+    // The cancel and the values put back below would reload the memo twice (its caret,
+    // scroll and undo gone); its controls see only the outcome, and a text left as
+    // shown leaves the memo alone.
+    const ControlsDisabled quietos(*t);
 
     // This window's unposted changes: what differs from the row as it was read.
     std::optional<QVariant> texto, repeticao;
@@ -340,17 +349,21 @@ void TformEditLembretes::GravaLembrete()
         dbmemoLembreteChange();
         return;
     }
-    if (t->state() == DataSetState::Browse
-        && mesmoInstante(t->asDateTime(QStringLiteral("Data")), data)
-        && mesmoInstante(t->asDateTime(QStringLiteral("Hora")), hora))
-        return; // stored as shown
+    const bool novoInstante = m_camposMudados
+        && !(mesmoInstante(t->asDateTime(QStringLiteral("Data")), data)
+             && mesmoInstante(t->asDateTime(QStringLiteral("Hora")), hora));
+    if (t->state() == DataSetState::Browse && !novoInstante)
+        return; // stored as shown, or only shown
 
     const QScopedValueRollback relendo(m_relendo, true);
     try {
         t->edit();
-        t->setAsDateTime(QStringLiteral("Data"), data);
-        t->setAsDateTime(QStringLiteral("Hora"), hora);
+        if (novoInstante) {
+            t->setAsDateTime(QStringLiteral("Data"), data);
+            t->setAsDateTime(QStringLiteral("Hora"), hora);
+        }
         t->post();
+        m_camposMudados = false;
     } catch (const Error &error) {
         // Refused: nothing stays half-edited; the window shows the reminder as stored.
         t->cancel();

@@ -19,7 +19,11 @@
 // written, and the reminder now current is shown instead. A post the engine refuses
 // is cancelled and reported in the standard error box; the window stays usable.
 //
-// Activation re-reads the current reminder the same way, then runs the load.
+// Activation re-reads the current reminder the same way, then runs the load; a re-read
+// that leaves the text as shown leaves the memo alone (caret, selection, scroll, undo).
+// Data and Hora are written only after a date or time field changed since the load:
+// a reminder only shown (a year outside the fields' range, a time with seconds) is
+// never rewritten.
 #pragma once
 
 #include "platform/application.h"
@@ -103,6 +107,9 @@ private:
     // Nesting depth of field changes (a rule sets other fields, which run theirs).
     int m_profundidade = 0;
     bool m_gravacaoPendente = false;
+    // A date or time field changed since the load (by the user, or by a rule after
+    // such a change): only then are Data and Hora written back.
+    bool m_camposMudados = false;
     // Set while the window itself moves or re-reads the table: the load waits.
     bool m_relendo = false;
 };

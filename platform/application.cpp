@@ -30,6 +30,8 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
         delete qtTexts;
 
     setFont(Artwork::sansSerif(11));
+    // Every window, message box and dialog of the program carries its icon.
+    setWindowIcon(Artwork::appIcon());
 }
 
 Application::~Application()
@@ -140,6 +142,13 @@ bool Application::notify(QObject *receiver, QEvent *event)
     }
     return true; // the event was dealt with: its error is reported
 
+}
+
+bool Application::event(QEvent *event)
+{
+    if (event->type() == QEvent::Quit)
+        emit sessionEnding();
+    return QApplication::event(event);
 }
 
 void Application::registerForm(Form *form)
@@ -313,8 +322,12 @@ void Form::closeEvent(QCloseEvent *event)
         // Called inside the close, done() only hides the form and ends exec().
         QDialog::done(m_result == ModalResult::Ok ? QDialog::Accepted : QDialog::Rejected);
     }
-    if (m_freeOnClose)
-        deleteLater();
+    if (m_freeOnClose) {
+        if (m_boxesWaiting > 0)
+            m_freeAfterBoxes = true; // the box's loop must not free it (and the box)
+        else
+            deleteLater();
+    }
 }
 
 void Form::changeEvent(QEvent *event)
@@ -349,6 +362,25 @@ void Form::changeEvent(QEvent *event)
         // The minimised main window brought back from the taskbar (no tray host).
         app->mainFormShownNormal();
     }
+}
+
+OwnerHold::OwnerHold(QWidget *owner)
+{
+    for (QWidget *w = owner; w; w = w->parentWidget()) {
+        if (auto *form = qobject_cast<Form *>(w); form && w->isWindow()) {
+            m_form = form;
+            ++form->m_boxesWaiting;
+            return;
+        }
+    }
+}
+
+OwnerHold::~OwnerHold()
+{
+    if (!m_form || --m_form->m_boxesWaiting > 0 || !m_form->m_freeAfterBoxes)
+        return;
+    m_form->m_freeAfterBoxes = false;
+    m_form->deleteLater();
 }
 
 void Form::reject()

@@ -66,6 +66,14 @@ public:
 signals:
     void minimized();
     void restored();
+    // The session is really ending: the window system asks the program to quit (the
+    // session manager's end of an X11 log-off, Windows's end of session), just before
+    // Qt closes the windows. A routine session save (commitDataRequest, which X11
+    // sends for every save) is not this.
+    void sessionEnding();
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
     friend class Form;
@@ -140,9 +148,12 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    friend class OwnerHold;
     void applyWindowFlags();
     void centre();
 
+    int m_boxesWaiting = 0;         // boxes and dialogs of this form now waiting
+    bool m_freeAfterBoxes = false;  // closed while one waited: freed when the last ends
     bool m_centered = true;
     bool m_centeredOnce = false;
     bool m_freeOnClose = false;
@@ -153,6 +164,21 @@ private:
     bool m_defaultBackground = true;
     QPixmap m_background;
     ModalResult m_result = ModalResult::None;
+};
+
+// Held by every box and dialog of the program while it waits for the user (its own
+// message loop, in which the program may go to the tray and close the owner): a form
+// that frees itself on close is then freed only once its last box has ended, so no box
+// is destroyed under its own loop. The owner may be any widget of the form.
+class OwnerHold {
+public:
+    explicit OwnerHold(QWidget *owner);
+    ~OwnerHold();
+    OwnerHold(const OwnerHold &) = delete;
+    OwnerHold &operator=(const OwnerHold &) = delete;
+
+private:
+    QPointer<Form> m_form;
 };
 
 } // namespace avisora

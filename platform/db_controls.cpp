@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QToolButton>
 
@@ -562,12 +563,17 @@ void DBLookupComboBox::choose(int index)
 
 namespace {
 
-// first, prior, next, last: a bar before or after one triangle pointing the way.
-QIcon navigatorIcon(int which, const QColor &color)
+// first, prior, next, last: a bar before or after one triangle pointing the way; the
+// button the keyboard is on carries a dotted frame.
+QIcon navigatorIcon(int which, const QColor &color, bool focusMark = false)
 {
     QPixmap pixmap(16, 16);
     pixmap.fill(Qt::transparent);
     QPainter p(&pixmap);
+    if (focusMark) {
+        p.setPen(QPen(color, 1, Qt::DotLine));
+        p.drawRect(QRect(0, 0, 15, 15));
+    }
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(color);
@@ -595,6 +601,7 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
         button->setObjectName(QString::fromLatin1(names[i]));
         button->setIcon(navigatorIcon(i, palette().color(QPalette::ButtonText)));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // The navigator is one Tab stop; the arrow keys move between its buttons.
         button->setFocusPolicy(Qt::NoFocus);
         // prior and next repeat while held, as a navigator's do
         button->setAutoRepeat(i == 1 || i == 2);
@@ -616,6 +623,47 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
     }
     setFocusPolicy(Qt::TabFocus);
     updateButtons();
+}
+
+void DBNavigator::showFocusMark()
+{
+    const QColor color = palette().color(QPalette::ButtonText);
+    for (int i = 0; i < 4; ++i)
+        m_buttons[i]->setIcon(navigatorIcon(i, color, hasFocus() && i == m_current));
+}
+
+void DBNavigator::keyPressEvent(QKeyEvent *event)
+{
+    int to = m_current;
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Up: to = qMax(0, m_current - 1); break;
+    case Qt::Key_Right:
+    case Qt::Key_Down: to = qMin(3, m_current + 1); break;
+    case Qt::Key_Home: to = 0; break;
+    case Qt::Key_End: to = 3; break;
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat() && m_buttons[m_current]->isEnabled())
+            m_buttons[m_current]->click(); // pressed, released, clicked, as a mouse click
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_current = to;
+    showFocusMark();
+}
+
+void DBNavigator::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    showFocusMark();
+}
+
+void DBNavigator::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    showFocusMark();
 }
 
 void DBNavigator::setDataSource(DataSource *source)

@@ -120,11 +120,22 @@ public:
     // first, prior, next, last with the given hints (tool tips).
     void setHints(const QStringList &hints);
     QToolButton *button(int index) const; // 0 first .. 3 last
+    // The button the keyboard is on (0 first .. 3 last): the Left and Right (or Up and
+    // Down, Home and End) keys move it, Space presses it; it shows a dotted frame while
+    // the navigator has the focus.
+    int currentButton() const { return m_current; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void updateButtons();
+    void showFocusMark();
     QPointer<DataSource> m_source;
     QToolButton *m_buttons[4];
+    int m_current = 0;
 };
 
 } // namespace avisora

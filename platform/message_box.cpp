@@ -66,6 +66,7 @@ QString shownLines(const QString &text)
 
 bool showBox(QWidget *owner, const MessageBox::Shown &box)
 {
+    const OwnerHold hold(owner);
     QMessageBox mb(owner);
     mb.setObjectName(QStringLiteral("messageBox"));
     mb.setWindowTitle(box.caption);
@@ -181,6 +182,7 @@ QString FileDialog::getOpenFileName(QWidget *owner, const QString &title, const 
         LocaleGuard() { QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil)); }
         ~LocaleGuard() { QLocale::setDefault(before); }
     } portugues;
+    const OwnerHold hold(owner);
     QFileDialog dialog(owner, title, folder);
     dialog.setObjectName(QStringLiteral("fileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);

@@ -47,6 +47,8 @@ void SoundPlayer::play(const QString &path)
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return; // silent, like the platform's player asked for a file it cannot find
+    if (info.size() > kMaxBytes)
+        return;
     ++s.starts;
     if (!effect)
         return;

@@ -1,13 +1,17 @@
 // Asynchronous WAV playback: one player, a new sound cuts off the one playing.
 // A missing or unreadable file, or no audio device, is silent and reports nothing.
+// The player reads a file whole into memory and keeps it, so a file larger than
+// kMaxBytes (some minutes of CD-quality sound; an alarm is seconds long) is silent too.
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace avisora {
 
 class SoundPlayer {
 public:
+    static constexpr qint64 kMaxBytes = qint64(32) * 1024 * 1024;
     static void play(const QString &path);
     static void stop();
     // For tests and diagnostics: the last path handed to play() and how many times

@@ -141,7 +141,8 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
 
     if (auto *app = Application::instance()) {
         app->setMainForm(this);
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { sessionEnding(); });
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { sessionSaveRequested(); });
+        connect(app, &Application::sessionEnding, this, &TformAvisora2Main::sessionEnding);
     }
 }
 
@@ -285,6 +286,16 @@ void TformAvisora2Main::Button7Click()
 }
 
 void TformAvisora2Main::sessionEnding() { PodeFechar = true; }
+
+void TformAvisora2Main::sessionSaveRequested()
+{
+#ifdef Q_OS_WIN
+    // WM_QUERYENDSESSION: Windows asks only when the session ends (log-off, shut-down).
+    sessionEnding();
+#endif
+    // Elsewhere the session manager asks at every save of the session as well; the
+    // real end comes as Application::sessionEnding.
+}
 
 bool TformAvisora2Main::FormCloseQuery()
 {

@@ -79,6 +79,14 @@ public:
     void GradBtn3Click(); // Créditos
     // Log-off or shut-down: closing must not ask anything.
     void sessionEnding();
+    // The session manager asks the program to commit its data: on Windows only at the
+    // end of the session, so it arms the close there; elsewhere it comes at every save
+    // of the session too, and the close stays as it was.
+    void sessionSaveRequested();
+
+    // The standard error box for the due check's failures (and the start's): one at a
+    // time, a text repeated while it waits shows nothing new (shell/checagem.h).
+    void reportaErro(const QString &texto);
 
     // The standard error box for the due check's failures (and the start's): one at a
     // time, a text repeated while it waits shows nothing new (shell/checagem.h).

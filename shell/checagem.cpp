@@ -79,7 +79,9 @@ ResultadoChecagem Checagem::leDevidos(TDateTime dnow, TDateTime hnow, const QSet
                 r.codigo = int(codigo);
                 r.data = q.asDateTime(QStringLiteral("Data"));
                 r.hora = q.asDateTime(QStringLiteral("Hora"));
-                r.repeticao = CodigoArmazenado(q.asInteger(QStringLiteral("Repeticao")));
+                // Only a whole number is a code (a stored 2.7 is none).
+                const QVariant repeticao = q.value(QStringLiteral("Repeticao"));
+                r.repeticao = repeticao.typeId() == QMetaType::LongLong ? CodigoArmazenado(repeticao.toLongLong()) : 0;
                 r.texto = q.asString(QStringLiteral("Lembrete"));
                 resultado.devidos.append(r);
             } catch (const std::exception &error) {

@@ -31,7 +31,7 @@ class Query;
 struct LembreteDevido {
     TDateTime data = 0;  // Data, a whole day
     TDateTime hora = 0;  // Hora, a time of day
-    int repeticao = 0;   // the stored code when it is 1..5, else 0
+    int repeticao = 0;   // the stored code when it is a whole number 1..5, else 0
     int codigo = 0;
     QString texto;       // Lembrete as stored (its own line breaks)
 };

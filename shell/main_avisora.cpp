@@ -12,6 +12,9 @@
 #include "shell/avisora_main.h"
 #include "shell/startup.h"
 #include "store/avisora_dados.h"
+#include "store/engine.h"
+
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -33,6 +36,9 @@ int main(int argc, char **argv)
     }
 
     Application app(argc, argv);
+    // And one resident program per database, whatever runtime folder this start sees.
+    if (!SingleInstance::acquireFile(Database::aliasPath() + QStringLiteral("-avisora.lock")))
+        return 0;
     app.setTitle(QStringLiteral("Avisora 99"));
     app.setProductTitle(QStringLiteral("Avisora 2.0"));
     app.setQuitOnLastWindowClosed(false);
@@ -40,7 +46,7 @@ int main(int argc, char **argv)
     auto *formAvisora2Main = new TformAvisora2Main(app.arguments());
     auto *formConfig = new TformConfig();
     auto *DataModule = new TDataModule1(&app);
-    ClearStaleMarks();
+    const QString startError = ClearStaleMarks();
     auto *formEditLembretes = new TformEditLembretes();
     auto *formIncluiLembretes = new TformIncluiLembretes();
     auto *formProcuraLembretes = new TformProcuraLembretes();
@@ -55,6 +61,10 @@ int main(int argc, char **argv)
         app.minimize();
     else
         formAvisora2Main->show();
+    if (!startError.isEmpty())
+        QTimer::singleShot(0, formAvisora2Main, [formAvisora2Main, startError] {
+            formAvisora2Main->reportaErro(startError);
+        });
 
     const int rc = app.exec();
     // The end: windows go without their close handling.

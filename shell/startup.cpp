@@ -1,13 +1,12 @@
 // Start-up clean-up.
 #include "shell/startup.h"
 
-#include "platform/application.h"
 #include "store/engine.h"
 
 
 namespace avisora {
 
-void ClearStaleMarks()
+QString ClearStaleMarks()
 {
     try {
         Database::inTransaction([] {
@@ -15,9 +14,9 @@ void ClearStaleMarks()
                                         QStringLiteral("Não foi possível limpar as marcas de lembretes exibidos"));
         });
     } catch (const std::exception &error) {
-        if (auto *app = Application::instance())
-            app->showException(error);
+        return QString::fromUtf8(error.what());
     }
+    return {};
 }
 
 } // namespace avisora

@@ -4,10 +4,21 @@
 #include "store/schema.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 
 namespace {
+// A plain file of 0 bytes with no write-ahead log holding pages for it: nothing in it.
+bool isEmptyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() != 0)
+        return false;
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    return !wal.exists() || wal.size() == 0;
+}
+
 void say(FILE *to, const QString &text)
 {
     std::fputs(text.toUtf8().constData(), to);
@@ -27,6 +38,32 @@ int main(int argc, char **argv)
     }
     const QString path = avisora::Database::aliasPath();
     const QFileInfo info(path);
+    if (isEmptyFile(path)) {
+        // Left by a failed copy or a tool that touched the path: no data to keep, and
+        // avisora could never open it. Set up like a missing file, beside it, and put
+        // in its place only while it is still empty.
+        const QString beside = path + QStringLiteral(".instalando");
+        try {
+            QFile::remove(beside);
+            avisora::createAliasDatabase(beside, avisora::deliveredRows());
+            if (!isEmptyFile(path) || !QFile::remove(path)) {
+                QFile::remove(beside);
+                throw avisora::Error(QStringLiteral("o arquivo vazio %1 mudou enquanto o banco era criado.").arg(path));
+            }
+            // An empty log and its index belonged to the empty file, not to the new one.
+            QFile::remove(path + QStringLiteral("-wal"));
+            QFile::remove(path + QStringLiteral("-shm"));
+            if (!QFile::rename(beside, path))
+                throw avisora::Error(QStringLiteral("o banco criado em %1 não pôde tomar o lugar de %2.").arg(beside, path));
+        } catch (const avisora::Error &e) {
+            say(stderr, QStringLiteral("avisora_instala: o banco de dados do alias \"Avisora\" não foi criado. %1")
+                            .arg(e.message()));
+            return 1;
+        }
+        say(stdout, QStringLiteral("Banco de dados do alias \"Avisora\" criado em %1 (o arquivo vazio foi substituído).")
+                        .arg(path));
+        return 0;
+    }
     if (info.isFile()) {
         say(stdout, QStringLiteral("O banco de dados do alias \"Avisora\" já existe em %1; nada foi alterado.").arg(path));
         return 0;

@@ -274,6 +274,13 @@ QVariant toProgram(const Column &col, const QVariant &raw, const QString &owner)
         return t.isValid() ? QVariant(FromQTime(t)) : bad();
     }
     case FieldType::Integer: {
+        // A stored real with a fraction is no integer: it stays a real, so a reader
+        // that needs an exact integer can tell (asInteger still rounds it).
+        if (raw.typeId() == QMetaType::Double) {
+            const double x = raw.toDouble();
+            if (std::isfinite(x) && x != std::floor(x))
+                return QVariant(x);
+        }
         bool ok = false;
         const qlonglong n = raw.toLongLong(&ok);
         if (ok)

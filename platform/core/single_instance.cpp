@@ -26,6 +26,15 @@ bool SingleInstance::acquire(const QString &name)
     return true;
 }
 
+bool SingleInstance::acquireFile(const QString &path)
+{
+    // No sharing: a second open fails while this handle lives (it goes with the process).
+    const std::wstring wide = path.toStdWString();
+    HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    return file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION;
+}
+
 } // namespace avisora
 
 #else
@@ -79,8 +88,12 @@ QString SingleInstance::socketName(const QString &name)
 
 bool SingleInstance::acquire(const QString &name)
 {
-    const QByteArray path = QFile::encodeName(lockPath(name));
+    return acquireFile(lockPath(name));
+}
 
+bool SingleInstance::acquireFile(const QString &filePath)
+{
+    const QByteArray path = QFile::encodeName(filePath);
     // The descriptor stays open for the life of the process; the kernel releases the
     // lock when the process ends, however it ends.
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);

@@ -1,5 +1,6 @@
 // A second process for the single-instance test:
 //   single_instance_helper <name> [hold|tell]
+//   single_instance_helper --file <path> [hold]
 // prints "acquired" or "refused"; with "hold" it keeps the guard until killed; with
 // "tell", refused, it tells the holder to come forward and prints "told" or "not told".
 #include "platform/core/single_instance.h"
@@ -14,14 +15,20 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    const bool acquired = avisora::SingleInstance::acquire(QString::fromLocal8Bit(argv[1]));
+    const bool byFile = QByteArray(argv[1]) == "--file";
+    if (byFile && argc < 3)
+        return 2;
+    const QString target = QString::fromLocal8Bit(argv[byFile ? 2 : 1]);
+    const bool acquired = byFile ? avisora::SingleInstance::acquireFile(target)
+                                 : avisora::SingleInstance::acquire(target);
     std::puts(acquired ? "acquired" : "refused");
     std::fflush(stdout);
-    if (!acquired && argc > 2 && QByteArray(argv[2]) == "tell") {
-        std::puts(avisora::SingleInstance::tellRunning(QString::fromLocal8Bit(argv[1])) ? "told" : "not told");
+    const int holdAt = byFile ? 3 : 2;
+    if (!acquired && !byFile && argc > 2 && QByteArray(argv[2]) == "tell") {
+        std::puts(avisora::SingleInstance::tellRunning(target) ? "told" : "not told");
         std::fflush(stdout);
     }
-    if (acquired && argc > 2 && QByteArray(argv[2]) == "hold")
+    if (acquired && argc > holdAt && QByteArray(argv[holdAt]) == "hold")
         for (;;)
             QThread::sleep(60);
     return acquired ? 0 : 1;

@@ -12,10 +12,18 @@ using avisora::SingleInstance;
 namespace {
 
 // Runs the helper to its end; its answer ("acquired" or "refused").
-QString tryInOtherProcess(const QString &name)
+QString tryInOtherProcess(const QString &name, const QStringList &env = {})
 {
     QProcess p;
-    p.start(QStringLiteral(AVISORA_SINGLE_INSTANCE_HELPER), {name});
+    if (!env.isEmpty()) {
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        for (const QString &kv : env)
+            e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        p.setProcessEnvironment(e);
+    }
+    p.start(QStringLiteral(AVISORA_SINGLE_INSTANCE_HELPER), name.startsWith(QLatin1Char('/'))
+                                                              ? QStringList{QStringLiteral("--file"), name}
+                                                              : QStringList{name});
     if (!p.waitForFinished(30000))
         return QStringLiteral("timeout");
     return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
@@ -32,6 +40,7 @@ private slots:
     void otherNamesAreIndependent();
     void noRuntimeFolderFallsBackToTemp();
     void laterStartBringsHolderForward();
+    void aFileBesideTheDatabaseWhateverTheRuntimeFolder();
 
 private:
     QTemporaryDir m_runtime;
@@ -123,6 +132,20 @@ void TestSingleInstance::noRuntimeFolderFallsBackToTemp()
         qputenv("TMPDIR", oldTmp);
     QVERIFY(acquired);
     QCOMPARE(answer, QStringLiteral("refused"));
+}
+
+void TestSingleInstance::aFileBesideTheDatabaseWhateverTheRuntimeFolder()
+{
+    QTemporaryDir data;
+    QTemporaryDir otherRuntime;
+    const QString lock = data.filePath(QStringLiteral("avisora.db-avisora.lock"));
+    QVERIFY(SingleInstance::acquireFile(lock));
+    QCOMPARE(tryInOtherProcess(lock), QStringLiteral("refused"));
+    QCOMPARE(tryInOtherProcess(lock, {QStringLiteral("XDG_RUNTIME_DIR=") + otherRuntime.path()}),
+             QStringLiteral("refused"));
+    // A folder that is not there: nothing to lock, the program starts.
+    QCOMPARE(tryInOtherProcess(data.filePath(QStringLiteral("falta/avisora.db-avisora.lock"))),
+             QStringLiteral("acquired"));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

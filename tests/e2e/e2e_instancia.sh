@@ -23,3 +23,17 @@ w=$(wait_window "Avisora 99" 5) || fail "a segunda partida não trouxe a janela 
 shot_window "$w" "Avisora-99-trazida-de-volta"
 [ "$(xdotool search --onlyvisible --name '^Avisora 99$' | wc -l)" = 1 ] || fail "há mais de uma janela principal"
 log "segunda instância saiu em ${elapsed} ms com código 0 e trouxe a janela de volta; ok"
+
+# One database, one resident program: a start that sees another runtime folder (or
+# none) finds the lock beside the database and ends the same way.
+other_runtime=$(mktemp -d)
+chmod 700 "$other_runtime"
+for runtime in "$other_runtime" ""; do
+  XDG_RUNTIME_DIR=$runtime timeout 10 "$AVISORA_BIN/avisora"
+  rc=$?
+  [ "$rc" = 0 ] || fail "com XDG_RUNTIME_DIR='$runtime' a segunda instância saiu com código $rc"
+done
+rm -rf "$other_runtime"
+kill -0 "$first" 2>/dev/null || fail "a primeira instância parou"
+[ "$(xdotool search --onlyvisible --name '^Avisora 99$' | wc -l)" = 1 ] || fail "há mais de uma janela principal"
+log "outra pasta de execução, mesmo banco: recusada; ok"

@@ -16,6 +16,7 @@
 #include "tests/support/test_main.h"
 
 #include <QLabel>
+#include <QTextDocument>
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -64,6 +65,9 @@ private slots:
     void pendingTextSurvivesRereading();
     void refusedPostIsCancelledAndReported();
     void keyHeldElsewhereDoesNotBlockLoading();
+    void typingAfterReactivationKeepsTheCaret();
+    void onlyShownIsNeverWritten_data();
+    void onlyShownIsNeverWritten();
 
 private:
     // The edit window shown and active, on a search window of its own.
@@ -110,6 +114,52 @@ void TestEdita::cleanup()
     edita.reset();
     f.reset();
     MessageBox::setAnswerHook({});
+}
+
+void TestEdita::typingAfterReactivationKeepsTheCaret()
+{
+    const qlonglong codigo = add(QDateTime(QDate(2024, 3, 10), QTime(8, 30)), QStringLiteral("abc"));
+    open();
+    edita->dbmemoLembrete->setFocus();
+    QTest::keyClick(edita->dbmemoLembrete, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(edita->dbmemoLembrete, QStringLiteral("XX"));
+    reactivate();
+    QCOMPARE(QApplication::focusWidget(), edita->dbmemoLembrete);
+    QTest::keyClicks(edita->dbmemoLembrete, QStringLiteral("YY"));
+    QCOMPARE(edita->dbmemoLembrete->toPlainText(), QStringLiteral("abcXXYY"));
+    QVERIFY(edita->dbmemoLembrete->document()->isUndoAvailable());
+    QTest::mouseClick(edita->buttonFechar, Qt::LeftButton);
+    QCOMPARE(storedText(codigo), QStringLiteral("abcXXYY"));
+}
+
+void TestEdita::onlyShownIsNeverWritten_data()
+{
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("hora");
+    QTest::newRow("1998, antes dos campos") << QStringLiteral("1998-06-20") << QStringLiteral("08:30:00.000");
+    QTest::newRow("2051, depois dos campos") << QStringLiteral("2051-01-02") << QStringLiteral("08:30:00.000");
+    QTest::newRow("com segundos") << QStringLiteral("2024-03-10") << QStringLiteral("08:30:15.000");
+}
+
+void TestEdita::onlyShownIsNeverWritten()
+{
+    QFETCH(QString, data);
+    QFETCH(QString, hora);
+    const qlonglong codigo = add(QDateTime(QDate(2024, 3, 10), QTime(8, 30)), QStringLiteral("texto"), 2);
+    f->alias.exec(QStringLiteral("UPDATE lembretes SET Data = ?, Hora = ? WHERE Codigo = ?"), {data, hora, codigo});
+    const auto linha = [&] {
+        return f->alias.rows(QStringLiteral("SELECT Data, Hora, Lembrete, Repeticao FROM lembretes WHERE Codigo = ?"),
+                             {codigo});
+    };
+    const auto antes = linha();
+    recordWrites();
+    open();
+    reactivate();
+    edita->dbmemoLembrete->setFocus();
+    edita->spinHora->setFocus(); // through the memo and out again, typing nothing
+    QTest::mouseClick(edita->buttonFechar, Qt::LeftButton);
+    QCOMPARE(linha(), antes);
+    QVERIFY(writes().isEmpty());
 }
 
 void TestEdita::open()

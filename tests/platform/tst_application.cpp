@@ -68,6 +68,7 @@ private slots:
     void init();
     void cleanup();
 
+    void everyWindowCarriesTheIcon();
     void handlerErrorReachesErrorBox_data();
     void handlerErrorReachesErrorBox();
     void timerHandlerErrorReachesErrorBox();
@@ -111,6 +112,14 @@ void TestApplication::cleanup()
     app()->restore();
     app()->setTrayAvailableOverride(std::nullopt);
     QCOMPARE(app()->forms().size(), 0);
+}
+
+void TestApplication::everyWindowCarriesTheIcon()
+{
+    QVERIFY(!QApplication::windowIcon().isNull());
+    avisora::Form form;
+    form.show();
+    QCOMPARE(form.windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 }
 
 void TestApplication::handlerErrorReachesErrorBox_data()

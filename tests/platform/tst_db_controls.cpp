@@ -61,6 +61,7 @@ private slots:
     void navigatorMovesAndPostsFirst();
     void navigatorButtonsAtEnds();
     void navigatorHints();
+    void navigatorFromTheKeyboard();
 
 private:
     std::unique_ptr<test::TestAlias> m_alias;
@@ -531,6 +532,56 @@ void TestDbControls::navigatorButtonsAtEnds()
     m_alias->exec("delete from lembretes");
     l.table.open();
     QCOMPARE(enabled(), QString("0000")); // empty: at both ends
+}
+
+void TestDbControls::navigatorFromTheKeyboard()
+{
+    Lembretes l;
+    QWidget janela;
+    auto *antes = new QLineEdit(&janela);
+    auto *nav = new DBNavigator(&janela);
+    auto *depois = new QLineEdit(&janela);
+    auto *layout = new QVBoxLayout(&janela);
+    layout->addWidget(antes);
+    layout->addWidget(nav);
+    layout->addWidget(depois);
+    nav->setDataSource(&l.source);
+    l.table.open();
+    janela.show();
+    QVERIFY(QTest::qWaitForWindowActive(&janela));
+    const auto imagem = [&](int i) { return nav->button(i)->grab().toImage(); };
+    const QImage semFoco = imagem(0);
+
+    // One Tab stop, and Tab goes on past it.
+    antes->setFocus();
+    QTest::keyClick(antes, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), nav);
+    QCOMPARE(nav->currentButton(), 0);
+    QVERIFY(imagem(0) != semFoco); // the focus mark
+
+    // On the first row, first and prior cannot act, and look it.
+    QVERIFY(!nav->button(0)->isEnabled());
+    QVERIFY(nav->button(2)->isEnabled());
+    const QImage priorDesligado = imagem(1);
+
+    QTest::keyClick(nav, Qt::Key_Right);
+    QTest::keyClick(nav, Qt::Key_Right);
+    QCOMPARE(nav->currentButton(), 2);
+    QTest::keyClick(nav, Qt::Key_Space); // next
+    QCOMPARE(l.table.asInteger("Codigo"), m_mid);
+    QVERIFY(nav->button(1)->isEnabled());
+    QVERIFY(imagem(1) != priorDesligado); // drawn disabled where it could not act
+    QTest::keyClick(nav, Qt::Key_End);
+    QTest::keyClick(nav, Qt::Key_Space); // last
+    QCOMPARE(l.table.asInteger("Codigo"), m_old);
+    QTest::keyClick(nav, Qt::Key_Space); // last again: disabled, nothing happens
+    QCOMPARE(l.table.asInteger("Codigo"), m_old);
+    QTest::keyClick(nav, Qt::Key_Home);
+    QTest::keyClick(nav, Qt::Key_Space); // first
+    QCOMPARE(l.table.asInteger("Codigo"), m_new);
+
+    QTest::keyClick(nav, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), depois);
 }
 
 void TestDbControls::navigatorHints()

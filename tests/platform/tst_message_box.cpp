@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -29,6 +30,8 @@ private slots:
     void realQuestionBox();
     void realNotice();
     void sentencesKeepTheirWordsTogether();
+    void ownerClosedWhileItsBoxWaits_data();
+    void ownerClosedWhileItsBoxWaits();
     void qtTextsArePortuguese();
     void fileDialogSeam();
     void fileDialogInPortugueseColumnsFit();
@@ -168,6 +171,58 @@ void TestMessageBox::realNotice()
                        QStringLiteral("Avisora 99"));
     QCOMPARE(text, QStringLiteral("Dados do Avisora 1.x não encontrados"));
     QCOMPARE(buttons, 1);
+}
+
+void TestMessageBox::ownerClosedWhileItsBoxWaits_data()
+{
+    QTest::addColumn<bool>("errorBox");
+    QTest::addColumn<bool>("viaChild"); // owned through a control of the window
+    QTest::newRow("notice") << false << false;
+    QTest::newRow("notice owned by a control") << false << true;
+    QTest::newRow("the standard error box over the active window") << true << false;
+}
+
+// Going to the tray while a box waits closes its owner inside the box's loop; a window
+// that frees itself on close must outlive the box, and go once the box has ended.
+void TestMessageBox::ownerClosedWhileItsBoxWaits()
+{
+    QFETCH(bool, errorBox);
+    QFETCH(bool, viaChild);
+    Application *app = Application::instance();
+    avisora::Form principal;
+    principal.setFreeOnClose(false);
+    app->setMainForm(&principal);
+    app->setTrayAvailableOverride(true);
+    QPointer<avisora::Form> janela = new avisora::Form;
+    janela->setFreeOnClose(true);
+    auto *controle = new QLabel(janela);
+    janela->show();
+    janela->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(janela));
+
+    bool fechadaNaCaixa = false;
+    bool vivaNaCaixa = false;
+    QTimer::singleShot(0, this, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        app->minimize(); // closes the window under the box
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTest::qWait(10);
+        fechadaNaCaixa = janela && !janela->isVisible();
+        vivaNaCaixa = !janela.isNull();
+        box->findChild<QAbstractButton *>(QStringLiteral("buttonOk"))->click();
+    });
+    if (errorBox)
+        app->showException(QStringLiteral("O campo \"Hora\" de \"lembretes\" não pôde ser lido."));
+    else
+        MessageBox::notice(viaChild ? static_cast<QWidget *>(controle) : janela.data(), QStringLiteral("Aviso"));
+    QVERIFY(fechadaNaCaixa);
+    QVERIFY(vivaNaCaixa);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(janela.isNull()); // freed once its box ended
+    app->restore();
+    app->setMainForm(nullptr);
+    app->setTrayAvailableOverride(std::nullopt);
 }
 
 void TestMessageBox::qtTextsArePortuguese()

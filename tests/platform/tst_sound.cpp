@@ -27,6 +27,7 @@ private slots:
     void missingFileIsSilent();
     void newSoundCutsOffTheLast();
     void notAWavIsSilent();
+    void aHugeFileIsRefused();
 };
 
 void TestSound::generatedSoundsAreWav_data()
@@ -114,6 +115,22 @@ void TestSound::notAWavIsSilent()
     QCOMPARE(SoundPlayer::startCount(), before + 1); // the file exists
     QTest::qWait(100);
     SoundPlayer::play(QString()); // and the player is still usable
+}
+
+void TestSound::aHugeFileIsRefused()
+{
+    // A sparse file: the size of a long recording, no room on the disk.
+    QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("gravacao longa.wav")));
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("RIFF");
+    QVERIFY(f.resize(qint64(1536) * 1024 * 1024));
+    f.close();
+    const int before = SoundPlayer::startCount();
+    SoundPlayer::play(f.fileName());
+    QCOMPARE(SoundPlayer::startCount(), before); // silent, never read into memory
+    for (QSoundEffect *player : qApp->findChildren<QSoundEffect *>())
+        QVERIFY(player->source() != QUrl::fromLocalFile(f.fileName()));
 }
 
 // The audio back end can stall while it is torn down at exit (seen when no sound

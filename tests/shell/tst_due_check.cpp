@@ -299,17 +299,19 @@ private slots:
 
     void storedCodesThatAreNoRepetition_data()
     {
-        QTest::addColumn<qlonglong>("armazenado");
+        QTest::addColumn<QVariant>("armazenado");
         QTest::addColumn<int>("codigo");
-        QTest::newRow("além de 32 bits (2 + 2^32)") << qlonglong(4294967298LL) << 0;
-        QTest::newRow("6") << qlonglong(6) << 0;
-        QTest::newRow("0") << qlonglong(0) << 0;
-        QTest::newRow("-3") << qlonglong(-3) << 0;
-        QTest::newRow("Anual") << qlonglong(5) << 5;
+        QTest::newRow("além de 32 bits (2 + 2^32)") << QVariant(qlonglong(4294967298LL)) << 0;
+        QTest::newRow("2.7, não inteiro") << QVariant(2.7) << 0;
+        QTest::newRow("6") << QVariant(qlonglong(6)) << 0;
+        QTest::newRow("0") << QVariant(qlonglong(0)) << 0;
+        QTest::newRow("-3") << QVariant(qlonglong(-3)) << 0;
+        QTest::newRow("nulo") << QVariant() << 0;
+        QTest::newRow("Anual") << QVariant(qlonglong(5)) << 5;
     }
     void storedCodesThatAreNoRepetition()
     {
-        QFETCH(qlonglong, armazenado);
+        QFETCH(QVariant, armazenado);
         QFETCH(int, codigo);
         const QDate data = kHoje.addDays(-1);
         const qlonglong c = m_f->alias.addReminder(data, QTime(9, 0), QStringLiteral("código"));

@@ -159,6 +159,20 @@ private slots:
         QVERIFY(m_main->isEnded());
     }
 
+    void aSessionSaveAloneLeavesTheCloseAsking()
+    {
+        m_main->sessionSaveRequested(); // as X11 sends at every save of the session
+        QVERIFY(!m_main->PodeFechar);
+        m_main->close();
+        QVERIFY(!m_main->isEnded());
+        QVERIFY(inTray(m_main.get()));
+        Application::instance()->restore();
+
+        // The application's word that the session really ends arms it.
+        emit Application::instance()->sessionEnding();
+        QVERIFY(m_main->PodeFechar);
+    }
+
     void trayMenuBringsAnOpenWindowForward()
     {
         int shown = 0;

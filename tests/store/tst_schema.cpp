@@ -48,6 +48,8 @@ private slots:
     void setupToolCreatesWhenMissing();
     void setupToolLeavesExistingDatabase();
     void setupToolReportsFailure();
+    void setupToolSetsUpAnEmptyFile_data();
+    void setupToolSetsUpAnEmptyFile();
 };
 
 void TestSchema::createsCompleteDatabase()
@@ -157,6 +159,53 @@ void TestSchema::setupToolReportsFailure()
         QVERIFY2(r.err.contains(path), qPrintable(r.err));
     }
     QCOMPARE(filesIn(dir.path()), QStringList{"arquivo"});
+}
+
+void TestSchema::setupToolSetsUpAnEmptyFile_data()
+{
+    QTest::addColumn<QByteArray>("conteudo");
+    QTest::addColumn<QByteArray>("wal"); // null: no -wal file beside it
+    QTest::addColumn<bool>("criado");
+    QTest::newRow("0 bytes") << QByteArray("") << QByteArray() << true;
+    QTest::newRow("0 bytes, -wal vazio") << QByteArray("") << QByteArray("") << true;
+    QTest::newRow("0 bytes, mas o -wal tem páginas") << QByteArray("") << QByteArray("WAL") << false;
+    QTest::newRow("um byte") << QByteArray("x") << QByteArray() << false;
+}
+
+void TestSchema::setupToolSetsUpAnEmptyFile()
+{
+    QFETCH(QByteArray, conteudo);
+    QFETCH(QByteArray, wal);
+    QFETCH(bool, criado);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("avisora.db"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(conteudo);
+    f.close();
+    if (!wal.isNull()) {
+        QFile w(path + QStringLiteral("-wal"));
+        QVERIFY(w.open(QIODevice::WriteOnly));
+        w.write(wal);
+    }
+    const Run r = instala(path);
+    QCOMPARE(r.exitCode, 0);
+    if (!criado) {
+        QVERIFY2(r.out.contains(QStringLiteral("já existe")), qPrintable(r.out));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), conteudo); // a file with content is never replaced
+        return;
+    }
+    QVERIFY2(r.out.contains(QStringLiteral("criado")), qPrintable(r.out));
+    qputenv("AVISORA_DB", path.toLocal8Bit());
+    Database::reset();
+    Query q;
+    q.setSql(QStringLiteral("select count(*) as n from repeticoes"));
+    q.open();
+    QCOMPARE(q.asInteger(QStringLiteral("n")), 5);
+    q.close();
+    Database::reset();
+    QVERIFY(!QFile::exists(path + QStringLiteral(".instalando")));
 }
 
 QTEST_GUILESS_MAIN(TestSchema)
