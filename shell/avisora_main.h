@@ -88,10 +88,6 @@ public:
     // time, a text repeated while it waits shows nothing new (shell/checagem.h).
     void reportaErro(const QString &texto);
 
-    // The standard error box for the due check's failures (and the start's): one at a
-    // time, a text repeated while it waits shows nothing new (shell/checagem.h).
-    void reportaErro(const QString &texto);
-
     // The reminder windows the last check opened, in order (for tests and the cascade).
     QList<QPointer<TformExibeLembretes>> ultimaChecagem() const { return m_lastCheck; }
     // Set when the program really closed (after PodeFechar); the entry then quits.
