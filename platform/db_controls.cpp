@@ -696,9 +696,8 @@ QToolButton *DBNavigator::button(int index) const
 void DBNavigator::updateButtons()
 {
     const DataSet *ds = setOf(m_source);
-    const bool active = isOpen(ds);
-    const bool up = active && !ds->bof();
-    const bool down = active && !ds->eof();
+    const bool up = isOpen(ds) && ds->hasRowBeyond(false);
+    const bool down = isOpen(ds) && ds->hasRowBeyond(true);
     m_buttons[0]->setEnabled(up);
     m_buttons[1]->setEnabled(up);
     m_buttons[2]->setEnabled(down);

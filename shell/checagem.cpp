@@ -56,6 +56,8 @@ Checagem::~Checagem() = default;
 ResultadoChecagem Checagem::leDevidos(TDateTime dnow, TDateTime hnow, const QSet<int> &naTela, int maximo)
 {
     ResultadoChecagem resultado;
+    // A database file restored or replaced since the last check is opened afresh.
+    Database::reopenIfReplaced();
     try {
         LimpaMarcasPendentes(naTela);
     } catch (const std::exception &) {

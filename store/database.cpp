@@ -15,6 +15,10 @@
 
 #include <memory>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace avisora {
 
 // ---- texts -------------------------------------------------------------------------
@@ -160,6 +164,33 @@ std::unique_ptr<Connection> g_alias;
 int g_generation = 0;
 int g_transactionDepth = 0;
 
+// Which file a path names now. On Windows SQLite opens the file without sharing its
+// deletion, so it cannot be renamed or replaced while open: no identity is needed there.
+struct FileIdentity {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    bool operator==(const FileIdentity &) const = default;
+};
+
+FileIdentity identityOf(const QString &path)
+{
+    FileIdentity id;
+#ifndef _WIN32
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        id.exists = true;
+        id.device = quint64(st.st_dev);
+        id.inode = quint64(st.st_ino);
+    }
+#else
+    id.exists = QFileInfo::exists(path);
+#endif
+    return id;
+}
+
+FileIdentity g_aliasIdentity; // of the file the alias connection opened
+
 } // namespace
 
 QString Database::aliasPath()
@@ -185,6 +216,7 @@ Connection &Database::connection()
     const QString what = QStringLiteral("O alias %1 (%2) não pode ser aberto").arg(quotedAliasName(), path);
     // ReadWrite: the file is opened, never created, even if it vanished since the test above.
     auto connection = std::make_unique<Connection>(path, Connection::OpenMode::ReadWrite, what);
+    g_aliasIdentity = identityOf(path);
     // Reading the schema proves that the file is a database at all.
     connection->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, what);
     // Every commit waits for the disk: a reminder once saved survives a power cut.
@@ -211,6 +243,25 @@ void Database::reset()
 }
 
 int Database::generation() { return g_generation; }
+
+bool Database::reopenIfReplaced()
+{
+    if (!g_alias || g_transactionDepth > 0)
+        return false;
+    if (identityOf(g_alias->path()) == g_aliasIdentity)
+        return false;
+    // The log beside the path is still the old file's, and SQLite does not fold it into
+    // a file that moved when the connection closes: left there, its pages would be read
+    // as the new file's. Folding it into the old file now and emptying it leaves the new
+    // file as it was put there.
+    try {
+        g_alias->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    } catch (const EngineError &) {
+        // The old file is closed all the same; what it holds stays in it.
+    }
+    reset();
+    return true;
+}
 
 void Database::inTransaction(const std::function<void()> &work)
 {

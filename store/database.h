@@ -86,6 +86,13 @@ public:
     // Counts the connections opened so far: a statement prepared under another
     // number belongs to a connection that is gone.
     static int generation();
+    // When the file at the alias path is no longer the file the connection opened (it
+    // was renamed, removed or replaced: a restore from a backup, a sync tool), closes
+    // the connection, so that nothing more is written to the old file and the next use
+    // opens the one now there (or reports the alias missing). The old file's log is
+    // folded into it and emptied first, so the new file is read as it was put there.
+    // Returns whether it closed; inside a transaction it does nothing.
+    static bool reopenIfReplaced();
     // Runs work inside BEGIN IMMEDIATE ... COMMIT; rolls back and rethrows on failure.
     // Nested calls run inside the outer transaction, which commits.
     static void inTransaction(const std::function<void()> &work);

@@ -407,6 +407,23 @@ bool Table::eof() const
 
 bool Table::hasCurrentRow() const { return d->open && (d->hasRow || d->state == DataSetState::Insert); }
 
+bool Table::hasRowBeyond(bool forward) const
+{
+    if (!d->open)
+        return false;
+    if (d->state == DataSetState::Insert)
+        return true; // the move posts the new row first, then moves from it
+    if (!d->hasRow || (forward ? d->eofFlag : d->bofFlag))
+        return false;
+    try {
+        qlonglong r = 0;
+        QVariantList v;
+        return d->readBeyond(forward, d->rowid, d->row, r, v);
+    } catch (const EngineError &) {
+        return true; // the move itself will say what fails
+    }
+}
+
 void Table::first()
 {
     d->checkBrowse();

@@ -41,6 +41,7 @@ public:
     bool bof() const override;
     bool eof() const override;
     bool hasCurrentRow() const override;
+    bool hasRowBeyond(bool forward) const override;
     void first() override;
     void prior() override;
     void next() override;

@@ -35,6 +35,10 @@ public:
     virtual bool bof() const = 0;
     virtual bool eof() const = 0;
     bool isEmpty() const { return !isOpen() || !hasCurrentRow(); }
+    // Whether a move that way (forward: next, last) would reach another row, for the
+    // controls that show where moving can act. bof and eof only learn it by trying;
+    // by default this is what they say.
+    virtual bool hasRowBeyond(bool forward) const { return isOpen() && (forward ? !eof() : !bof()); }
     virtual bool hasCurrentRow() const = 0;
 
     virtual void first() = 0;

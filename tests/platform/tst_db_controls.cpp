@@ -527,6 +527,19 @@ void TestDbControls::navigatorButtonsAtEnds()
     QCOMPARE(enabled(), QString("1100"));
     QTest::mouseClick(nav.button(0), Qt::LeftButton);
     QCOMPARE(enabled(), QString("0011"));
+    // Reached by a step, not by first/last, an end shows as one all the same.
+    const int rows = m_alias->count();
+    QVERIFY(rows >= 2);
+    for (int i = 1; i < rows; ++i)
+        l.table.next();
+    QCOMPARE(enabled(), QString("1100"));
+    for (int i = 1; i < rows; ++i)
+        l.table.prior();
+    QCOMPARE(enabled(), QString("0011"));
+    m_alias->exec("delete from lembretes where Codigo <> ?", {l.table.asInteger("Codigo")});
+    l.table.close();
+    l.table.open();
+    QCOMPARE(enabled(), QString("0000")); // the only row: nowhere to go
     l.table.close();
     QCOMPARE(enabled(), QString("0000"));
     m_alias->exec("delete from lembretes");

@@ -213,6 +213,29 @@ private slots:
         QCOMPARE(main.ultimaChecagem().size(), 1);
     }
 
+    void aReplacedDatabaseIsOpenedAtTheNextCheck()
+    {
+        // A backup holding one reminder due at 10:30 is restored over the running file.
+        const QString copia = m_f->alias.folder() + QStringLiteral("/copia.db");
+        const qlonglong restaurado = m_f->alias.addReminder(kHoje, QTime(10, 30), QStringLiteral("da cópia"));
+        m_f->alias.exec(QStringLiteral("VACUUM INTO ?"), {copia});
+        m_f->alias.exec(QStringLiteral("DELETE FROM lembretes"));
+        m_f->alias.closeConnection();
+
+        m_f->clock.set(at(QTime(10, 29, 0, 300)));
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        main.ChecaLembretes();
+        QVERIFY(main.ultimaChecagem().isEmpty());
+        QVERIFY(QFile::rename(m_f->alias.databasePath(), m_f->alias.folder() + QStringLiteral("/antigo.db")));
+        QVERIFY(QFile::rename(copia, m_f->alias.databasePath()));
+
+        m_f->clock.set(at(QTime(10, 30, 0, 300)));
+        main.ChecaLembretes();
+        QCOMPARE(main.ultimaChecagem().size(), 1);
+        QCOMPARE(main.ultimaChecagem().at(0)->CodigoLembrete, int(restaurado));
+        QCOMPARE(m_f->alias.reminder(restaurado)->exibindo.toInt(), 1); // marked in the file now there
+    }
+
     void staleMarksClearedAtStart()
     {
         m_f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("preso"), 1, true);

@@ -4,6 +4,7 @@
 #include "store/statement.h"
 #include "tests/support/core/test_alias.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace avisora;
@@ -18,6 +19,7 @@ private slots:
     void valuesRoundTrip();
     void statementDiesWithItsConnection();
     void failedTransactionLeavesNothing();
+    void aReplacedFileIsReopened();
 };
 
 void TestDatabase::aliasConnectionSettings()
@@ -92,6 +94,50 @@ void TestDatabase::failedTransactionLeavesNothing()
             QStringLiteral("INSERT INTO lembretes (Data, Hora) VALUES ('2024-01-01', '08:00:00.000')"));
     });
     QCOMPARE(alias.count(), 1);
+}
+
+void TestDatabase::aReplacedFileIsReopened()
+{
+    TestAlias alias;
+    const QString copia = alias.folder() + QStringLiteral("/copia.db");
+    const QString antigo = alias.folder() + QStringLiteral("/antigo.db");
+    alias.exec(QStringLiteral("VACUUM INTO ?"), {copia}); // a backup of the file as it is now
+    alias.closeConnection();
+    const auto insert = [](const QString &texto) {
+        Database::inTransaction([&] {
+            Database::connection().exec(
+                QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete) VALUES ('2024-01-01', '08:00:00.000', ?)"),
+                {texto});
+        });
+    };
+    const auto textos = [](const QString &path) {
+        Connection db(path, Connection::OpenMode::ReadWrite, QStringLiteral("Conferência"));
+        QStringList out;
+        for (const QVariantList &row : db.rows(QStringLiteral("SELECT Lembrete FROM lembretes ORDER BY Codigo")))
+            out << row.at(0).toString();
+        return out;
+    };
+
+    insert(QStringLiteral("antes"));
+    QVERIFY(!Database::reopenIfReplaced()); // the same file: the connection stays
+    // The restore: the file moves away and the backup takes its place.
+    QVERIFY(QFile::rename(alias.databasePath(), antigo));
+    QVERIFY(QFile::rename(copia, alias.databasePath()));
+    QVERIFY(Database::reopenIfReplaced());
+    insert(QStringLiteral("depois"));
+    QCOMPARE(textos(alias.databasePath()), QStringList{QStringLiteral("depois")});
+    QCOMPARE(textos(antigo), QStringList{QStringLiteral("antes")});
+
+    // Moved away with nothing in its place: the alias is missing, nothing is written.
+    QVERIFY(QFile::rename(alias.databasePath(), copia));
+    QVERIFY(Database::reopenIfReplaced());
+    try {
+        insert(QStringLiteral("perdido"));
+        QFAIL("a row was written with the alias missing");
+    } catch (const EngineError &e) {
+        QVERIFY2(e.message().contains(QStringLiteral("não existe")), e.what());
+    }
+    QCOMPARE(textos(copia), QStringList{QStringLiteral("depois")});
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -59,11 +59,19 @@ void TestAlias::setUp(const AliasRows &rows)
     qputenv("AVISORA_REGISTRY", m_registryPath.toLocal8Bit());
     Database::reset();
 
-    try {
-        m_db = std::make_unique<Connection>(m_dbPath, Connection::OpenMode::ReadWrite, QStringLiteral("TestAlias"));
-    } catch (const Error &e) {
-        qFatal("TestAlias: %s", e.what());
+    db();
+}
+
+Connection &TestAlias::db() const
+{
+    if (!m_db) {
+        try {
+            m_db = std::make_unique<Connection>(m_dbPath, Connection::OpenMode::ReadWrite, QStringLiteral("TestAlias"));
+        } catch (const Error &e) {
+            qFatal("TestAlias: %s", e.what());
+        }
     }
+    return *m_db;
 }
 
 TestAlias::~TestAlias()
@@ -92,17 +100,17 @@ const QString kReminderColumns = QStringLiteral("SELECT Data, Hora, Codigo, Lemb
 
 void TestAlias::exec(const QString &sql, const QVariantList &values) const
 {
-    m_db->exec(sql, values, QStringLiteral("TestAlias: %1").arg(sql));
+    db().exec(sql, values, QStringLiteral("TestAlias: %1").arg(sql));
 }
 
 QVariant TestAlias::scalar(const QString &sql, const QVariantList &values) const
 {
-    return m_db->scalar(sql, values, QStringLiteral("TestAlias: %1").arg(sql));
+    return db().scalar(sql, values, QStringLiteral("TestAlias: %1").arg(sql));
 }
 
 QList<QVariantList> TestAlias::rows(const QString &sql, const QVariantList &values) const
 {
-    return m_db->rows(sql, values, QStringLiteral("TestAlias: %1").arg(sql));
+    return db().rows(sql, values, QStringLiteral("TestAlias: %1").arg(sql));
 }
 
 qlonglong TestAlias::addReminder(const QDate &data, const QTime &hora, const QString &lembrete,
@@ -116,7 +124,7 @@ qlonglong TestAlias::addReminder(const QDate &data, const QTime &hora, const QSt
     else
         exec(QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete, Exibindo) VALUES (?, ?, ?, ?)"),
              {d, h, lembrete, exibindo ? 1 : 0});
-    return m_db->lastInsertRowid();
+    return db().lastInsertRowid();
 }
 
 std::optional<Reminder> TestAlias::reminder(qlonglong codigo) const

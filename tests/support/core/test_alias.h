@@ -57,13 +57,18 @@ public:
     QVariant scalar(const QString &sql, const QVariantList &values = {}) const;
     QList<QVariantList> rows(const QString &sql, const QVariantList &values = {}) const;
 
+    // Closes the helpers' own connection (the next helper call opens the path again),
+    // so that the engine's connection is the file's only one.
+    void closeConnection() const { m_db.reset(); }
+
 private:
     void setUp(const AliasRows &rows);
+    Connection &db() const;
 
     QTemporaryDir m_dir;
     QString m_dbPath;
     QString m_registryPath;
-    std::unique_ptr<Connection> m_db;
+    mutable std::unique_ptr<Connection> m_db;
     std::optional<QByteArray> m_oldDb, m_oldRegistry;
 };
 
