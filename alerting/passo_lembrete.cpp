@@ -15,20 +15,6 @@ QVariantList chaveDe(const ChaveLembrete &chave)
     return {QVariant(chave.data), QVariant(chave.hora), QVariant(chave.codigo)};
 }
 
-// Drops whatever a failed step left pending on the cursor and closes it.
-void descarta(Table &tabela)
-{
-    try {
-        if (tabela.isOpen() && tabela.state() != DataSetState::Browse)
-            tabela.cancel();
-    } catch (...) {
-    }
-    try {
-        tabela.close();
-    } catch (...) {
-    }
-}
-
 bool ehRepeticao(int codigo)
 {
     return codigo >= Diaria && codigo <= Anual;
@@ -72,17 +58,12 @@ QSet<int> &pendentes()
 void limpaPorCodigo(int codigo)
 {
     Table porCodigo(QStringLiteral("lembretes.db")); // primary index: Codigo
-    try {
-        porCodigo.open();
-        if (porCodigo.findKey({QVariant(codigo)}) && porCodigo.asBoolean(QStringLiteral("Exibindo"))) {
-            porCodigo.edit();
-            porCodigo.setAsBoolean(QStringLiteral("Exibindo"), false);
-            porCodigo.post();
-        }
-        porCodigo.close();
-    } catch (...) {
-        descarta(porCodigo);
-        throw;
+    ClosedOnExit fecha(porCodigo);
+    porCodigo.open();
+    if (porCodigo.findKey({QVariant(codigo)}) && porCodigo.asBoolean(QStringLiteral("Exibindo"))) {
+        porCodigo.edit();
+        porCodigo.setAsBoolean(QStringLiteral("Exibindo"), false);
+        porCodigo.post();
     }
 }
 
@@ -91,21 +72,18 @@ void limpaPorCodigo(int codigo)
 bool AplicaPasso(Table &cursor, ChaveLembrete &chave, const PassoLembrete &passo)
 {
     const ChaveLembrete antes = chave;
+    ClosedOnExit fecha(cursor);
     try {
         cursor.open();
-        if (!cursor.findKey(chaveDe(chave))) {
-            cursor.close();
+        if (!cursor.findKey(chaveDe(chave)))
             return false;
-        }
         if (const auto *t = std::get_if<Transferencia>(&passo))
             transfere(cursor, chave, *t);
         else
             excluiOuAvanca(cursor, chave, std::get<Exclusao>(passo));
-        cursor.close();
         return true;
     } catch (...) {
-        descarta(cursor);
-        chave = antes;
+        chave = antes; // the window keeps the key of the row as it still is
         throw;
     }
 }
@@ -113,20 +91,22 @@ bool AplicaPasso(Table &cursor, ChaveLembrete &chave, const PassoLembrete &passo
 void MarcaExibindo(Table &cursor, const ChaveLembrete &chave, bool exibindo)
 {
     try {
-        cursor.open();
-        const bool achou = cursor.findKey(chaveDe(chave));
-        if (achou) {
-            cursor.edit();
-            cursor.setAsBoolean(QStringLiteral("Exibindo"), exibindo);
-            cursor.post();
+        bool achou = false;
+        {
+            ClosedOnExit fecha(cursor);
+            cursor.open();
+            achou = cursor.findKey(chaveDe(chave));
+            if (achou) {
+                cursor.edit();
+                cursor.setAsBoolean(QStringLiteral("Exibindo"), exibindo);
+                cursor.post();
+            }
         }
-        cursor.close();
         if (!achou && !exibindo)
             limpaPorCodigo(chave.codigo);
         if (!exibindo)
             pendentes().remove(chave.codigo);
     } catch (...) {
-        descarta(cursor);
         if (!exibindo)
             pendentes().insert(chave.codigo);
         throw;

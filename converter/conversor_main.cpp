@@ -112,20 +112,6 @@ QString nomeSemCaixa(const QString &pasta, const QString &nome)
 }
 #endif
 
-// Drops what a failed run left pending on the cursor and closes it; raises nothing.
-void descarta(Table &tabela)
-{
-    try {
-        if (tabela.isOpen() && tabela.state() != DataSetState::Browse)
-            tabela.cancel();
-    } catch (...) {
-    }
-    try {
-        tabela.close();
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 QString TformConversor::textoTitulo()
@@ -261,7 +247,7 @@ TformConversor::~TformConversor()
     DBMemoLembrete->setDataSource(nullptr);
     m_dataLembretes->setDataSet(nullptr);
     if (m_lembretes)
-        descarta(*m_lembretes);
+        discardAndClose(*m_lembretes);
     if (formConversor == this)
         formConversor = nullptr;
 }
@@ -408,7 +394,7 @@ void TformConversor::ConverteDados()
 
     // Clean-up, whatever happened above.
     if (m_lembretes) {
-        descarta(*m_lembretes); // a row inserted but not posted is dropped
+        discardAndClose(*m_lembretes); // a row inserted but not posted is dropped
         m_dataLembretes->setDataSet(nullptr);
         m_lembretes.reset();
     }

@@ -13,7 +13,6 @@
 #include "store/avisora_dados.h"
 
 #include <QLabel>
-#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QToolButton>
 
@@ -229,10 +228,8 @@ void TformEditLembretes::FormActivate()
 
 void TformEditLembretes::FormClose()
 {
-    const auto fecha = qScopeGuard([] {
-        DataModule1->tableLembretes->close();
-        DataModule1->tableLblRep->close();
-    });
+    const ClosedOnExit fechaLembretes(*DataModule1->tableLembretes);
+    const ClosedOnExit fechaRotulos(*DataModule1->tableLblRep);
     if (Carregado)
         GravaLembrete();
 }

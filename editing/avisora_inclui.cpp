@@ -205,31 +205,18 @@ void TformIncluiLembretes::gravaLembrete()
     const QString texto = memoLembrete->storedLines();
 
     Table &lembretes = *m_lembretes;
+    // Nothing half-made may stay behind: a refused row is dropped with the cursor.
+    const ClosedOnExit fecha(lembretes);
     lembretes.open();
-    try {
-        lembretes.insert();
-        lembretes.setAsDateTime(QStringLiteral("Data"), data);
-        lembretes.setAsDateTime(QStringLiteral("Hora"), hora);
-        lembretes.setAsInteger(QStringLiteral("Repeticao"), repeticao);
-        lembretes.setAsBoolean(QStringLiteral("Exibindo"), false);
-        // Set on the field itself: the memo's shown lines, each ended by CR LF. The
-        // hidden DBMemoLembrete, never typed into, follows the field and writes nothing.
-        lembretes.setAsString(QStringLiteral("Lembrete"), texto);
-        lembretes.post();
-    } catch (...) {
-        // Nothing half-made may stay behind: drop the refused row, then the cursor.
-        try {
-            if (lembretes.state() == DataSetState::Insert || lembretes.state() == DataSetState::Edit)
-                lembretes.cancel();
-        } catch (...) {
-        }
-        try {
-            lembretes.close();
-        } catch (...) {
-        }
-        throw;
-    }
-    lembretes.close();
+    lembretes.insert();
+    lembretes.setAsDateTime(QStringLiteral("Data"), data);
+    lembretes.setAsDateTime(QStringLiteral("Hora"), hora);
+    lembretes.setAsInteger(QStringLiteral("Repeticao"), repeticao);
+    lembretes.setAsBoolean(QStringLiteral("Exibindo"), false);
+    // Set on the field itself: the memo's shown lines, each ended by CR LF. The
+    // hidden DBMemoLembrete, never typed into, follows the field and writes nothing.
+    lembretes.setAsString(QStringLiteral("Lembrete"), texto);
+    lembretes.post();
 }
 
 } // namespace avisora

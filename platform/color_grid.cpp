@@ -2,6 +2,7 @@
 #include "platform/color_grid.h"
 
 #include "platform/artwork.h"
+#include "platform/core/palette.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -16,18 +17,9 @@ namespace avisora {
 
 namespace {
 
-constexpr std::array<QRgb, ColorGrid::kCells> kStandard{{
-    qRgb(0, 0, 0),       qRgb(128, 0, 0),     qRgb(0, 128, 0),   qRgb(128, 128, 0),
-    qRgb(0, 0, 128),     qRgb(128, 0, 128),   qRgb(0, 128, 128), qRgb(192, 192, 192),
-    qRgb(128, 128, 128), qRgb(255, 0, 0),     qRgb(0, 255, 0),   qRgb(255, 255, 0),
-    qRgb(0, 0, 255),     qRgb(255, 0, 255),   qRgb(0, 255, 255), qRgb(255, 255, 255),
-}};
+static_assert(ColorGrid::kCells == int(kPalette.size()), "one cell per colour of the palette");
 
-bool validIndex(int index) { return index >= 0 && index < ColorGrid::kCells; }
-
-const char *const kNames[ColorGrid::kCells] = {
-    "Preto", "Marrom", "Verde", "Oliva", "Azul-marinho", "Roxo", "Azul-petróleo", "Prata",
-    "Cinza", "Vermelho", "Verde-limão", "Amarelo", "Azul", "Fúcsia", "Água", "Branco"};
+bool validIndex(int index) { return isPaletteIndex(index); }
 
 // One cell of the grid as a screen reader sees it.
 class CellAccessible : public QAccessibleInterface {
@@ -138,7 +130,10 @@ ColorGrid::ColorGrid(QWidget *parent) : QWidget(parent)
 
 QColor ColorGrid::standardColor(int index)
 {
-    return validIndex(index) ? QColor(kStandard[std::size_t(index)]) : QColor(0, 0, 0);
+    if (!validIndex(index))
+        return QColor(0, 0, 0);
+    const PaletteColor &c = kPalette[std::size_t(index)];
+    return QColor(c.r, c.g, c.b);
 }
 
 QColor ColorGrid::labelColor(const QColor &cell)
@@ -187,7 +182,7 @@ int ColorGrid::cellAt(const QPoint &pos) const
 
 QString ColorGrid::colorName(int index)
 {
-    return validIndex(index) ? QString::fromUtf8(kNames[index]) : QString();
+    return validIndex(index) ? QString::fromUtf8(kPalette[std::size_t(index)].name) : QString();
 }
 
 QString ColorGrid::labelOf(int index) const

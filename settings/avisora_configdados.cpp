@@ -2,6 +2,7 @@
 #include "settings/avisora_configdados.h"
 
 #include "platform/core/datetime.h"
+#include "platform/core/palette.h"
 #include "platform/core/registry.h"
 #include "store/avisora_dados.h"
 
@@ -39,30 +40,6 @@ constexpr Registry::Root kRaiz = Registry::Root::CurrentUser;
 constexpr Registry::Root kRaiz = Registry::Root::LocalMachine;
 #endif
 
-struct Rgb {
-    int r, g, b;
-};
-// The standard 16-colour palette: entries 0-7 and 12-19 of the system's default
-// 20-entry palette.
-constexpr std::array<Rgb, 16> kPaleta{{
-    {0, 0, 0},       // black
-    {128, 0, 0},     // maroon
-    {0, 128, 0},     // green
-    {128, 128, 0},   // olive
-    {0, 0, 128},     // navy
-    {128, 0, 128},   // purple
-    {0, 128, 128},   // teal
-    {192, 192, 192}, // silver
-    {128, 128, 128}, // grey
-    {255, 0, 0},     // red
-    {0, 255, 0},     // lime
-    {255, 255, 0},   // yellow
-    {0, 0, 255},     // blue
-    {255, 0, 255},   // fuchsia
-    {0, 255, 255},   // aqua
-    {255, 255, 255}, // white
-}};
-
 QString g_pastaDefinida;
 
 // A stored index outside the palette would have no colour and would push the grid
@@ -71,7 +48,7 @@ int LeIndice(const Registry &reg, const QString &nome, int padrao)
 {
     try {
         const int valor = reg.readInteger(nome);
-        return (valor >= 0 && valor < int(kPaleta.size())) ? valor : padrao;
+        return isPaletteIndex(valor) ? valor : padrao;
     } catch (const std::exception &) {
         return padrao;
     }
@@ -81,9 +58,9 @@ int LeIndice(const Registry &reg, const QString &nome, int padrao)
 
 QColor CorDaPaleta(int index)
 {
-    if (index < 0 || index >= int(kPaleta.size()))
+    if (!isPaletteIndex(index))
         return QColor(0, 0, 0);
-    const Rgb &c = kPaleta[std::size_t(index)];
+    const PaletteColor &c = kPalette[std::size_t(index)];
     return QColor(c.r, c.g, c.b);
 }
 
@@ -178,18 +155,8 @@ FeriadoDoDia ConsultaFeriado(const QString &dateText)
     if (!DataModule1)
         throw EngineError(QStringLiteral("O módulo de dados não foi criado."));
     Table *tabela = DataModule1->tableFeriados;
+    const ClosedOnExit fecha(*tabela); // also when the date text or the lookup raises
     tabela->open();
-    // Closed on every way out, also when the date text or the lookup raises.
-    struct Fecha {
-        Table *t;
-        ~Fecha()
-        {
-            try {
-                t->close();
-            } catch (...) {
-            }
-        }
-    } fecha{tabela};
 
     const TDateTime dia = StrToDate(dateText);
     FeriadoDoDia resultado;

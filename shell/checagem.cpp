@@ -9,23 +9,6 @@ namespace avisora {
 
 namespace {
 
-// The query is open only while the read runs, also when it fails midway.
-class QueryGuard {
-public:
-    explicit QueryGuard(Query *query) : m_query(query) {}
-    ~QueryGuard()
-    {
-        try {
-            m_query->close();
-            m_query->unprepare();
-        } catch (...) {
-        }
-    }
-
-private:
-    Query *m_query;
-};
-
 QString textoDe(const std::exception &error)
 {
     return QString::fromUtf8(error.what());
@@ -65,7 +48,7 @@ ResultadoChecagem Checagem::leDevidos(TDateTime dnow, TDateTime hnow, const QSet
     }
 
     Query &q = *m_query;
-    QueryGuard guard(&q);
+    ClosedOnExit fecha(q); // the query is open only while the read runs, also when it fails midway
     QStringList ilegiveis;
     try {
         q.setParam(QStringLiteral("dnow"), Query::ParamType::Date, dnow);

@@ -1,7 +1,22 @@
-// Data source: forwards one dataset's notifications to the controls bound to it.
+// Closing a dataset whatever happened, and the data source, which forwards one dataset's notifications to the controls bound to it.
 #include "platform/core/dataset.h"
 
 namespace avisora {
+
+void discardAndClose(DataSet &dataSet) noexcept
+{
+    try {
+        if (dataSet.isOpen() && dataSet.state() != DataSetState::Browse)
+            dataSet.cancel();
+    } catch (const std::exception &) {
+        // The close below drops the pending row as well.
+    }
+    try {
+        dataSet.close();
+    } catch (const std::exception &) {
+        // Nothing is pending any more; the dataset's destructor lets go of the rest.
+    }
+}
 
 DataSource::DataSource(DataSet *dataSet, QObject *parent) : QObject(parent) { setDataSet(dataSet); }
 

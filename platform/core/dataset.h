@@ -136,6 +136,30 @@ private:
     QPointer<DataSet> m_dataSet;
 };
 
+// Drops what a piece of work left pending on a dataset (a row inserted or edited and
+// not posted) and closes it, raising nothing. It ends work that failed, whose error is
+// already on its way to the user, or work that is done (a post has committed when it
+// returns), so a failure here has nothing left to lose.
+void discardAndClose(DataSet &dataSet) noexcept;
+
+// Open, work, close whatever happened: the one way the program holds a dataset open
+// for a scope. The dataset is discarded and closed when the scope ends (see
+// discardAndClose); one deleted meanwhile is left alone.
+class ClosedOnExit {
+public:
+    explicit ClosedOnExit(DataSet &dataSet) : m_dataSet(&dataSet) {}
+    ~ClosedOnExit()
+    {
+        if (m_dataSet)
+            discardAndClose(*m_dataSet);
+    }
+    ClosedOnExit(const ClosedOnExit &) = delete;
+    ClosedOnExit &operator=(const ClosedOnExit &) = delete;
+
+private:
+    QPointer<DataSet> m_dataSet;
+};
+
 // The hub between one dataset and the controls bound to it.
 class DataSource : public QObject {
     Q_OBJECT
