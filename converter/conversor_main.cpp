@@ -260,7 +260,7 @@ void TformConversor::createControls()
     labelInstrucoes->setWordWrap(true);
     labelInstrucoes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labelInstrucoes->setAutoFillBackground(false); // transparent over the background picture
-    labelInstrucoes->setFont(Artwork::arial(11, true)); // Arial 8 point at 96 dpi
+    labelInstrucoes->setFont(Artwork::arial(11, true)); // 11 px: the window's small bold instructions
     // The run disables the window; the label still reads as normal text meanwhile.
     QPalette paleta = labelInstrucoes->palette();
     paleta.setColor(QPalette::Disabled, QPalette::WindowText, paleta.color(QPalette::Active, QPalette::WindowText));

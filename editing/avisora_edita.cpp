@@ -38,7 +38,7 @@ TformEditLembretes::TformEditLembretes(QWidget *owner)
     setClientSize(429, 186);
     setMinimizeButton(true);
     setCentered(true);
-    setFont(Artwork::sansSerif(11)); // MS Sans Serif 8 point
+    setFont(Artwork::sansSerif(11)); // the dialog face at 11 px, as every edit window
     setBackground(QPixmap());        // Image1 holds the picture
     createControls();
     Artwork::keepRulingOffLabels(this);

@@ -74,7 +74,7 @@ TformIncluiLembretes::TformIncluiLembretes(QWidget *owner)
 {
     setObjectName(QStringLiteral("formIncluiLembretes"));
     setWindowTitle(QStringLiteral("Novo Lembrete"));
-    setFont(Artwork::sansSerif(11)); // MS Sans Serif 8 pt
+    setFont(Artwork::sansSerif(11)); // the dialog face at 11 px, as every edit window
     setClientSize(kClientWidth, kClientHeight); // the form draws the shared background picture
     setMinimizeButton(true);
     setCentered(true);

@@ -67,7 +67,7 @@ TformConfig::TformConfig(QWidget *owner) : Form(owner)
 {
     criaControles();
 
-    // FormCreate
+    // The program's folder, its sounds and the grid that shows the stored colours.
     PastaPrograma = avisora::PastaPrograma();
     apontaListaDeSons();
     g_janelaDaGrade = this;

@@ -10,7 +10,7 @@ namespace avisora {
 
 namespace {
 
-// Geometry as designed: client area, headings at left 48 (bold Arial 16 px), a name
+// The window's geometry: client area, headings at left 48 (bold Arial 16 px), a name
 // under each (Arial 13 px), the OK button.
 constexpr int kClientWidth = 324;
 constexpr int kClientHeight = 185;

@@ -30,7 +30,7 @@ namespace avisora {
 
 namespace {
 
-// The window's geometry, as designed: client area and the seven buttons.
+// The window's geometry: client area and the seven buttons.
 constexpr int kClientWidth = 346;
 constexpr int kClientHeight = 162;
 constexpr int kButtonWidth = 144;
@@ -120,7 +120,7 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
     TimerCheck->setInterval(500);
     connect(TimerCheck, &QTimer::timeout, this, &TformAvisora2Main::TimerCheckTimer);
 
-    // FormCreate.
+    // What the window sets up once it exists: the minute of the start, the date formats.
     UltimoMinuto = static_cast<quint16>(Clock::current().now().time().minute());
     // Date texts are day-month-year with the system's separator (platform/core/datetime.h
     // fixes ShortDateFormat() that way for the whole process).

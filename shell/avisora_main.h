@@ -44,7 +44,7 @@ class TformAvisora2Main : public Form {
 public:
     static constexpr int kMaxWindowsPerCheck = Checagem::kMaxJanelas;
 
-    // FormCreate: the minute, the date formats, the tray icon, the timer; "minimize"
+    // Sets up the minute, the date formats, the tray icon and the timer; "minimize"
     // as the first argument (exactly) starts the window minimised.
     explicit TformAvisora2Main(const QStringList &arguments);
     ~TformAvisora2Main() override;

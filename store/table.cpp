@@ -552,7 +552,7 @@ void Table::edit()
     d->requireOpen();
     if (d->state == DataSetState::Edit || d->state == DataSetState::Insert)
         return;
-    if (!d->hasRow) { // nothing to edit: the classic data-aware behaviour begins a new row
+    if (!d->hasRow) { // nothing to edit: an edit of an empty cursor begins a new row
         insert();
         return;
     }
