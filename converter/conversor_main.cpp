@@ -1,19 +1,18 @@
 // The converter window: locating the 1.x data and the conversion run.
 #include "converter/conversor_main.h"
 
+#include "converter/legacy_location.h"
 #include "converter/legacy_reader.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
 #include "platform/core/errors.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
-#include "platform/core/registry.h"
 #include "store/avisora_dados.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
-#include <QRegularExpression>
 
 namespace avisora {
 
@@ -36,81 +35,6 @@ constexpr Lugar kLugares[] = {
 
 constexpr int kLargura = 400;
 constexpr int kAltura = 164;
-
-const QString kChaveWindows = QStringLiteral("\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
-const QString kValorProgramas = QStringLiteral("ProgramFilesDir");
-// Where 1.x put its data, below the program-files folder and on drive C.
-const QStringList kCaminhoDados = {QStringLiteral("Zimbrel"), QStringLiteral("Lembrete"),
-                                   QStringLiteral("Dados"), QStringLiteral("Reminder.dat")};
-const QString kLugarFixo = QStringLiteral("c:\\Zimbrel\\Lembrete\\Dados\\Reminder.dat");
-
-// "ProgramFilesDir" of the Windows key; empty when the key, the value or the registry
-// itself is missing or the value is of another type. Never raises.
-QString leProgramFilesDir()
-{
-    try {
-        Registry registro(Registry::Root::LocalMachine);
-        if (!registro.openKey(kChaveWindows, false))
-            return {};
-        QString valor;
-        try {
-            valor = registro.readString(kValorProgramas);
-        } catch (const std::exception &) {
-        }
-        registro.closeKey();
-        return valor;
-    } catch (const std::exception &) {
-        return {};
-    }
-}
-
-// The program-files folders where 1.x may have put its data, the registry's first.
-QStringList pastasDeProgramas()
-{
-    QStringList pastas;
-    const QString registro = leProgramFilesDir();
-#ifdef _WIN32
-    // The key opens only with full access, which a user without administrator rights
-    // lacks, and a 64-bit program's view of it names "Program Files" where a 32-bit
-    // 1.x went to "Program Files (x86)": the folders Windows names in the environment
-    // are looked in too.
-    pastas << registro << qEnvironmentVariable("ProgramFiles(x86)") << qEnvironmentVariable("ProgramFiles");
-#else
-    if (!registro.isEmpty()) {
-        pastas << TformConversor::caminhoLocal(registro);
-    } else {
-        // A user coming from Windows keeps the 1.x data in a Wine prefix; a 64-bit
-        // prefix puts 32-bit programs in "Program Files (x86)".
-        const QString driveC = TformConversor::winePrefix() + QStringLiteral("/drive_c/");
-        pastas << driveC + QStringLiteral("Program Files") << driveC + QStringLiteral("Program Files (x86)");
-    }
-#endif
-    pastas.removeAll(QString());
-    pastas.removeDuplicates();
-    return pastas;
-}
-
-// folder + separator + Zimbrel, Lembrete, Dados, Reminder.dat.
-QString caminhoDados(QString pasta)
-{
-    while (pasta.size() > 1 && (pasta.endsWith(QLatin1Char('/')) || pasta.endsWith(QLatin1Char('\\'))))
-        pasta.chop(1);
-    const QChar separador = QDir::separator();
-    return pasta + separador + kCaminhoDados.join(separador);
-}
-
-#ifndef _WIN32
-// The entry of folder equal to name without regard to case, the first in name order.
-QString nomeSemCaixa(const QString &pasta, const QString &nome)
-{
-    const QStringList nomes = QDir(pasta).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &candidato : nomes)
-        if (candidato.compare(nome, Qt::CaseInsensitive) == 0)
-            return candidato;
-    return {};
-}
-#endif
 
 } // namespace
 
@@ -168,61 +92,6 @@ QString TformConversor::textoDialogo()
 QString TformConversor::filtroDialogo()
 {
     return QStringLiteral("Dados do Avisora|Reminder.dat");
-}
-
-QString TformConversor::winePrefix()
-{
-    QString prefixo = qEnvironmentVariable("WINEPREFIX");
-    if (prefixo.isEmpty())
-        prefixo = QDir::homePath() + QStringLiteral("/.wine");
-    return QDir::cleanPath(prefixo);
-}
-
-QString TformConversor::caminhoLocal(const QString &windowsPath)
-{
-#ifdef _WIN32
-    return windowsPath;
-#else
-    static const QRegularExpression unidade(QStringLiteral("^([A-Za-z]):(?:[\\\\/]|$)"));
-    const QRegularExpressionMatch m = unidade.match(windowsPath);
-    if (!m.hasMatch())
-        return windowsPath;
-    const QChar letra = m.captured(1).at(0).toLower();
-    const QString raiz = letra == QLatin1Char('c')
-        ? winePrefix() + QStringLiteral("/drive_c")
-        : winePrefix() + QStringLiteral("/dosdevices/") + letra + QLatin1Char(':');
-    QString resto = windowsPath.mid(2);
-    resto.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    return QDir::cleanPath(raiz + QLatin1Char('/') + resto);
-#endif
-}
-
-QString TformConversor::localizaArquivo(const QString &path)
-{
-    if (path.isEmpty())
-        return {};
-    const QFileInfo info(path);
-    if (info.isFile())
-        return path;
-#ifdef _WIN32
-    return {}; // names never differ by case alone there
-#else
-    // Walk down from the root; a component missing by its exact name is looked for
-    // without regard to case in the folder reached so far.
-    const QStringList partes = QDir::cleanPath(info.absoluteFilePath()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString atual = QStringLiteral("/");
-    for (const QString &parte : partes) {
-        QString proximo = QDir(atual).filePath(parte);
-        if (!QFileInfo::exists(proximo)) {
-            const QString achado = nomeSemCaixa(atual, parte);
-            if (achado.isEmpty())
-                return {};
-            proximo = QDir(atual).filePath(achado);
-        }
-        atual = proximo;
-    }
-    return QFileInfo(atual).isFile() ? atual : QString();
-#endif
 }
 
 TformConversor::TformConversor(QWidget *owner) : Form(owner)
@@ -303,16 +172,16 @@ void TformConversor::FormCreate()
 bool TformConversor::LocalizaDados()
 {
     ArquivoDados.clear();
-    for (const QString &programas : pastasDeProgramas()) {
-        ArquivoDados = caminhoDados(programas);
-        const QString achado = localizaArquivo(ArquivoDados);
+    for (const QString &programas : converter::programFilesFolders()) {
+        ArquivoDados = converter::dataFileBelow(programas);
+        const QString achado = converter::findFileNoCase(ArquivoDados);
         if (!achado.isEmpty()) {
             ArquivoDados = achado;
             return true;
         }
     }
-    ArquivoDados = caminhoLocal(kLugarFixo);
-    const QString achado = localizaArquivo(ArquivoDados);
+    ArquivoDados = converter::fixedDataFile();
+    const QString achado = converter::findFileNoCase(ArquivoDados);
     if (achado.isEmpty())
         return false;
     ArquivoDados = achado;
@@ -330,7 +199,7 @@ void TformConversor::GradBtn2Click()
         if (!escolhido.isEmpty())
             ArquivoDados = escolhido;
         // Also after a cancel, on the path held before.
-        const QString achado = localizaArquivo(ArquivoDados);
+        const QString achado = converter::findFileNoCase(ArquivoDados);
         DadosEncontrados = !achado.isEmpty();
         if (DadosEncontrados)
             ArquivoDados = achado;

@@ -71,16 +71,6 @@ public:
     static QString textoDialogo();       // "Procurar dados do Avisora 1.x"
     static QString filtroDialogo();      // "Dados do Avisora|Reminder.dat"
 
-    // The Wine prefix: $WINEPREFIX, else ~/.wine (not used on Windows).
-    static QString winePrefix();
-    // A Windows path as a path of this system: itself on Windows; elsewhere a path with
-    // a drive letter lies in the Wine prefix's drive (c: drive_c, other letters
-    // dosdevices/x:), with "/" separators. A path without a drive letter is kept.
-    static QString caminhoLocal(const QString &windowsPath);
-    // The existing file that path names, each missing component matched without
-    // regard to case (an exact name first); empty when there is none.
-    static QString localizaArquivo(const QString &path);
-
     bool LocalizaDados();
 
     QString ArquivoDados;          // full path of the Reminder.dat in use

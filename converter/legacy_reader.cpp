@@ -1,6 +1,8 @@
 // Reading the 1.x reminder data through its widened working copy.
 #include "converter/legacy_reader.h"
 
+#include "converter/legacy_location.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,16 +33,6 @@ bool setError(QString *error, const QString &message)
 bool atEndOf(const QIODevice &device)
 {
     return device.isSequential() ? device.atEnd() : device.pos() >= device.size();
-}
-
-// The name in `folder` equal to `name` without regard to case; exact names first.
-QString findNoCase(const QDir &folder, const QString &name)
-{
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString &candidate : names)
-        if (candidate.compare(name, Qt::CaseInsensitive) == 0)
-            return candidate;
-    return {};
 }
 
 // Code points of 0x80..0x9F in Windows-1252; the unassigned five keep their C1 value.
@@ -178,14 +170,7 @@ LegacyReader::~LegacyReader()
 
 QString LegacyReader::locate(const QString &path)
 {
-    if (path.isEmpty())
-        return {};
-    const QFileInfo info(path);
-    if (info.isFile())
-        return path;
-    const QDir folder = info.absoluteDir();
-    const QString name = findNoCase(folder, info.fileName());
-    return name.isEmpty() ? QString() : folder.filePath(name);
+    return findFileNoCase(path);
 }
 
 bool LegacyReader::fail(const QString &message)
@@ -202,7 +187,7 @@ bool LegacyReader::fail(const QString &message)
 bool LegacyReader::createCopy(const QString &folder, QFile &reminder, QString &reason)
 {
     const QDir dir(folder);
-    for (QString stale = findNoCase(dir, kNomeCopia); !stale.isEmpty(); stale = findNoCase(dir, kNomeCopia)) {
+    for (QString stale = entryNoCase(dir, kNomeCopia, QDir::Files | QDir::Hidden | QDir::System); !stale.isEmpty(); stale = entryNoCase(dir, kNomeCopia, QDir::Files | QDir::Hidden | QDir::System)) {
         const QString stalePath = dir.filePath(stale);
         if (QFile::remove(stalePath))
             continue;

@@ -99,8 +99,8 @@ public:
     LegacyReader(const LegacyReader &) = delete;
     LegacyReader &operator=(const LegacyReader &) = delete;
 
-    // The existing file that `path` names, its file name matched without regard to
-    // case when no file has the exact name; empty when there is none.
+    // The existing file that `path` names, its components matched without regard to
+    // case when none has the exact name (converter/legacy_location.h); empty when there is none.
     static QString locate(const QString &path);
 
     // Makes "Teste.dat" beside the "Reminder.dat" named by `reminderDat`, replacing a

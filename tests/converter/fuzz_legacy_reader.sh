@@ -26,6 +26,7 @@ fi
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$src" "${flags[@]}" -DQT_CORE_LIB \
   "$src/tests/converter/fuzz_legacy_reader.cpp" "$src/converter/legacy_reader.cpp" \
+  "$src/converter/legacy_location.cpp" "$src/platform/core/registry.cpp" \
   "$qtcore" -o "$target"
 
 # Seeds: a few well-formed inputs beside what earlier runs left in the corpus.
