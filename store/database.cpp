@@ -72,6 +72,7 @@ Connection::Connection(const QString &path, OpenMode mode, const QString &what) 
 Connection::~Connection()
 {
     m_kept.clear();
+    m_schemas.clear();
     // Statements still alive go with the connection; their owners see them as not valid.
     for (Statement *statement : m_statements) {
         sqlite3_finalize(statement->m_stmt);
@@ -106,14 +107,50 @@ Statement Connection::prepareKept(const QString &sql, const QString &what)
     return statement;
 }
 
+void Connection::keep(Statement &&statement)
+{
+    const QString sql = statement.sql();
+    keep(sql, std::move(statement));
+}
+
+qlonglong Connection::schemaVersion()
+{
+    static const QString sql = QStringLiteral("PRAGMA schema_version");
+    Statement st = prepareKept(sql, QStringLiteral("O esquema do alias %1 não pode ser lido").arg(quotedAliasName()));
+    const qlonglong version = st.step() ? st.column(0).toLongLong() : -1;
+    keep(sql, std::move(st));
+    return version;
+}
+
+std::shared_ptr<const TableSchema> Connection::cachedSchema(const QString &key, qlonglong version)
+{
+    if (version != m_schemasVersion) {
+        m_schemas.clear();
+        return {};
+    }
+    const auto it = m_schemas.find(key);
+    return it == m_schemas.end() ? nullptr : it->second;
+}
+
+void Connection::cacheSchema(const QString &key, qlonglong version, std::shared_ptr<const TableSchema> schema)
+{
+    if (version != m_schemasVersion) {
+        m_schemas.clear();
+        m_schemasVersion = version;
+    }
+    m_schemas.insert_or_assign(key, std::move(schema));
+}
+
 void Connection::keep(const QString &sql, Statement &&statement)
 {
-    constexpr std::size_t kMostKept = 16;
+    // Enough for every statement of the cursors of the alias's three tables and the
+    // programs' queries.
+    constexpr std::size_t kMostKept = 64;
     if (!statement.isValid() || statement.m_connection != this)
         return;
     statement.reset();
     statement.clearBindings();
-    if (m_kept.size() >= kMostKept)
+    if (m_kept.size() >= kMostKept && m_kept.find(sql) == m_kept.end())
         m_kept.erase(m_kept.begin());
     m_kept.insert_or_assign(sql, std::move(statement));
 }

@@ -16,11 +16,14 @@
 #include <QVariantList>
 #include <functional>
 #include <map>
+#include <memory>
 #include <unordered_set>
 
 struct sqlite3;
 
 namespace avisora {
+
+struct TableSchema; // store/table.cpp: what a table cursor reads of a table's schema
 
 // One connection to one SQLite file. Values are bound, never written into the text.
 class Connection {
@@ -53,6 +56,17 @@ public:
     Statement prepareKept(const QString &sql, const QString &what);
     // Keeps a statement for the next prepareKept() of its text (reset, no values bound).
     void keep(const QString &sql, Statement &&statement);
+    void keep(Statement &&statement); // under the text it was prepared from
+
+    // The file's schema version (PRAGMA schema_version): changes with every change
+    // of a table or an index, by any connection.
+    qlonglong schemaVersion();
+    // A table cursor's reading of a table's schema, kept under key while the file's
+    // schema version stays the one it was read at (nothing when it changed since).
+    // Cursors opened again and again (every reminder window opens its own) then read
+    // the schema once.
+    std::shared_ptr<const TableSchema> cachedSchema(const QString &key, qlonglong version);
+    void cacheSchema(const QString &key, qlonglong version, std::shared_ptr<const TableSchema> schema);
 
     // SQLite's message for the last failure, in the program's language.
     QString lastErrorText() const;
@@ -68,7 +82,9 @@ private:
     bool m_lastBusy = false;
     QString m_path;
     std::unordered_set<Statement *> m_statements; // finalized when the connection closes
-    std::map<QString, Statement> m_kept; // by text, a few at most
+    std::map<QString, Statement> m_kept; // by text, a few dozen at most
+    std::map<QString, std::shared_ptr<const TableSchema>> m_schemas; // all of one version
+    qlonglong m_schemasVersion = -1;
 };
 
 class Database {

@@ -8,7 +8,7 @@
 namespace avisora {
 
 Statement::Statement(Connection &connection, const QString &sql, const QString &what)
-    : m_connection(&connection), m_what(what)
+    : m_connection(&connection), m_sql(sql), m_what(what)
 {
     const QByteArray text = sql.toUtf8();
     const char *tail = nullptr;
@@ -41,6 +41,7 @@ Statement &Statement::operator=(Statement &&other) noexcept
     m_connection = other.m_connection;
     m_stmt = other.m_stmt;
     m_tail = std::move(other.m_tail);
+    m_sql = std::move(other.m_sql);
     m_what = std::move(other.m_what);
     other.m_connection = nullptr;
     other.m_stmt = nullptr;

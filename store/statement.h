@@ -34,6 +34,8 @@ public:
     Connection *connection() const { return m_connection; }
     // What stands after the first command (blanks and ";" excluded).
     QByteArray tail() const { return m_tail; }
+    // The text it was prepared from (the key under which its connection keeps it).
+    QString sql() const { return m_sql; }
     // The subject of the texts of later failures ("A consulta falhou").
     void setWhat(const QString &what) { m_what = what; }
 
@@ -66,6 +68,7 @@ private:
     Connection *m_connection = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     QByteArray m_tail;
+    QString m_sql;
     QString m_what;
 };
 

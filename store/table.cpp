@@ -15,6 +15,16 @@ namespace {
 [[noreturn]] void raise(const QString &message) { raiseEngineError(message); }
 } // namespace
 
+// What a cursor reads of its table's schema for one index; the alias connection keeps
+// it while the file's schema stays the same (Connection::cachedSchema).
+struct TableSchema {
+    QString sqlName;
+    QList<Column> columns;
+    ColumnIndex columnIndex;
+    KeyOrder order;
+    int keyFieldCount = 0;
+};
+
 
 struct Table::Impl {
     Table *q;
@@ -71,6 +81,8 @@ struct Table::Impl {
     }
 
     // ---- schema ----
+    // Read once per table, index and schema version of the file; a cursor opened
+    // again takes what the connection kept.
     void readSchema()
     {
         QString base = q->m_tableName.trimmed();
@@ -79,6 +91,28 @@ struct Table::Impl {
             base.truncate(dot);
 
         Connection &db = Database::connection();
+        const qlonglong version = db.schemaVersion();
+        const QString key = base.toLower() + QLatin1Char('\n') + q->m_indexName.toLower();
+        if (const std::shared_ptr<const TableSchema> kept = db.cachedSchema(key, version)) {
+            useSchema(*kept);
+            return;
+        }
+        readSchemaFrom(db, base);
+        db.cacheSchema(key, version,
+                       std::make_shared<const TableSchema>(TableSchema{sqlName, columns, columnIndex, order, keyFieldCount}));
+    }
+
+    void useSchema(const TableSchema &schema)
+    {
+        sqlName = schema.sqlName;
+        columns = schema.columns;
+        columnIndex = schema.columnIndex;
+        order = schema.order;
+        keyFieldCount = schema.keyFieldCount;
+    }
+
+    void readSchemaFrom(Connection &db, const QString &base)
+    {
         const QVariant name = db.scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
                                                        "AND lower(name) = lower(?)"),
                                         {base}, QStringLiteral("A tabela \"%1\" não pode ser aberta").arg(owner()));
@@ -176,9 +210,17 @@ struct Table::Impl {
 
     QString readWhat() const { return QStringLiteral("A tabela \"%1\" não pode ser lida").arg(owner()); }
 
+    // The connection keeps the statements of a closed cursor: a cursor opened again
+    // with the same texts prepares nothing.
     Statement prepared(const QString &sql, const QString &what) const
     {
-        return Statement(Database::connection(), sql, what);
+        return Database::connection().prepareKept(sql, what);
+    }
+    static void giveBack(Statement &statement)
+    {
+        if (Connection *c = statement.connection())
+            c->keep(std::move(statement));
+        statement = Statement();
     }
 
     void prepareStatements()
@@ -203,12 +245,10 @@ struct Table::Impl {
 
     void dropStatements()
     {
-        qFirst = Statement();
-        qLast = Statement();
-        qNext = Statement();
-        qPrior = Statement();
-        qByRowid = Statement();
-        qDelete = Statement();
+        for (Statement *s : {&qFirst, &qLast, &qNext, &qPrior, &qByRowid, &qDelete})
+            giveBack(*s);
+        for (Statement &s : qFind)
+            giveBack(s);
         qFind.clear();
         generation = -1;
     }
@@ -625,9 +665,11 @@ void Table::post()
         for (int i = 0; i < marks.size(); ++i)
             stmt.bind(marks.at(i), values.at(i));
         stmt.run();
+        const bool changed = stmt.changes() > 0;
         if (inserting)
             newRowid = stmt.lastInsertRowid();
-        else if (stmt.changes() == 0)
+        Impl::giveBack(stmt);
+        if (!inserting && !changed)
             raise(QStringLiteral("%1: o registro foi apagado por outro programa.").arg(what));
         found = d->readRowid(newRowid, newRowid, newRow);
     });

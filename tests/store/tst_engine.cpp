@@ -79,6 +79,7 @@ private slots:
     void closedTableCountsAsEmpty();
     void mixedDirectionIndexWithTies();
     void postsInsideOneTransaction();
+    void reopenedCursorFollowsSchemaChangedElsewhere();
 };
 
 void TestEngine::missingAliasNamesAliasAndFile()
@@ -606,6 +607,48 @@ void TestEngine::postsInsideOneTransaction()
     QCOMPARE(alias.count(), 2);
     add(5); // and each post stands alone again afterwards
     QCOMPARE(alias.count(), 3);
+}
+
+// A cursor opened again takes what the connection kept of the table's schema and its
+// statements; another program changing the table in between is seen at that open.
+void TestEngine::reopenedCursorFollowsSchemaChangedElsewhere()
+{
+    TestAlias alias;
+    alias.exec(QStringLiteral("CREATE TABLE notas (N integer primary key, Texto text)"));
+    alias.exec(QStringLiteral("CREATE INDEX notas_chave ON notas (Texto)"));
+    alias.exec(QStringLiteral("INSERT INTO notas (Texto) VALUES ('b'), ('a')"));
+    Table t(QStringLiteral("notas.db"), QStringLiteral("notas"));
+    t.open();
+    QCOMPARE(t.asString(QStringLiteral("Texto")), QStringLiteral("a"));
+    t.close();
+    t.open(); // the kept schema and statements
+    QCOMPARE(t.fieldNames(), (QStringList{"N", "Texto"}));
+    QCOMPARE(t.asString(QStringLiteral("Texto")), QStringLiteral("a"));
+    t.close();
+
+    // Elsewhere: a field more, the index now descending.
+    alias.exec(QStringLiteral("ALTER TABLE notas ADD COLUMN Peso integer"));
+    alias.exec(QStringLiteral("DROP INDEX notas_chave"));
+    alias.exec(QStringLiteral("CREATE INDEX notas_chave ON notas (Texto DESC)"));
+    t.open();
+    QCOMPARE(t.fieldNames(), (QStringList{"N", "Texto", "Peso"}));
+    QCOMPARE(t.asString(QStringLiteral("Texto")), QStringLiteral("b"));
+    t.edit();
+    t.setAsInteger(QStringLiteral("Peso"), 7);
+    t.post();
+    t.close();
+    QCOMPARE(alias.scalar(QStringLiteral("SELECT Peso FROM notas WHERE Texto = 'b'")).toInt(), 7);
+
+    // Gone elsewhere: the open fails naming the table, and works again once it is back.
+    alias.exec(QStringLiteral("DROP TABLE notas"));
+    const QString message = messageOf([&] { t.open(); });
+    QVERIFY2(message.contains(QStringLiteral("notas")), qPrintable(message));
+    QVERIFY(!t.isOpen());
+    alias.exec(QStringLiteral("CREATE TABLE notas (N integer primary key, Texto text)"));
+    alias.exec(QStringLiteral("CREATE INDEX notas_chave ON notas (Texto)"));
+    t.open();
+    QVERIFY(t.isEmpty());
+    QCOMPARE(t.fieldNames(), (QStringList{"N", "Texto"}));
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
