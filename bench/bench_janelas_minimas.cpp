@@ -9,6 +9,10 @@
 //                                    prints "inicio <ns since the epoch>" as it starts,
 //                                    and stays until killed (bench_janelas_x.sh counts
 //                                    the windows mapped)
+//   bench_janelas_minimas --mostra --aquecida   the same, after one window titled
+//                                    "Aquecimento" has been shown for a second, so that
+//                                    what a program does once (fonts, style, the
+//                                    display's first answers) is behind it
 //   N (first argument, default 500) windows a round.
 #include <QApplication>
 #include <QComboBox>
@@ -19,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -104,9 +109,19 @@ int main(int argc, char **argv)
         if (a.toInt() > 0)
             n = a.toInt();
     if (mostra) {
-        std::printf("inicio %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()) * 1000000);
-        std::fflush(stdout);
-        abre(n);
+        auto comeca = [n] {
+            std::printf("inicio %lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()) * 1000000);
+            std::fflush(stdout);
+            abre(n);
+        };
+        if (args.contains(QStringLiteral("--aquecida"))) {
+            QWidget *aquecimento = janela(n);
+            aquecimento->setWindowTitle(QStringLiteral("Aquecimento"));
+            aquecimento->show();
+            QTimer::singleShot(1000, &app, comeca);
+        } else {
+            comeca();
+        }
         return app.exec();
     }
     std::vector<double> porJanela;

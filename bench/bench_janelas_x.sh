@@ -12,7 +12,8 @@
 # Windows are counted with xdotool (mapped and viewable), so each figure is as fine as
 # one poll of the window tree (a few ms with one window, tens with 500).
 #
-#   bench/bench_janelas_x.sh      (AVISORA_BIN: folder of the programs, default build/bin)
+#   bench/bench_janelas_x.sh             (AVISORA_BIN: folder of the programs, default build/bin)
+#   bench/bench_janelas_x.sh --primeira  only the first window after the change of the minute
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -83,12 +84,22 @@ banco() { # banco N: a fresh alias with N reminders due
 # inicia lenta|normal [ARGS]: avisora (in its main window; "minimize": in the tray), its
 # clock before 12:01: 3 s at its own speed, or 1 s at a tenth of it (so that the
 # check after, which would open the reminders again, is ten minutes away); VIRADA is
-# when the minute changes (ns).
+# when the minute changes (ns). At its own speed the clock is this one moved by a fixed
+# offset, so its minute changes at VIRADA exactly, however long the program takes to
+# start; the slow clock starts at 12:00:59 as the program starts (VIRADA is then a few
+# ms early: nothing next to the 500 windows' seconds).
 inicia() {
-  local t0 relogio="@2026-06-15 12:00:57" falta=3000000000
-  [ "$1" = lenta ] && { relogio="@2026-06-15 12:00:59 x0.1"; falta=10000000000; }
+  local t0 relogio falta=3000000000 alvo
+  local modo=$1
   shift
   t0=$(agora_ns)
+  if [ "$modo" = lenta ]; then
+    relogio="@2026-06-15 12:00:59 x0.1"
+    falta=10000000000
+  else
+    alvo=$(date -d "2026-06-15 12:01:00" +%s)
+    relogio=$(awk -v a="$alvo" -v v="$(( t0 + falta ))" 'BEGIN { printf "%+.9f", a - v / 1e9 }')
+  fi
   FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f "$relogio" "$BIN/avisora" "$@" >/dev/null 2>&1 &
   AVISORA_PID=$!
   PIDS+=($AVISORA_PID)
@@ -105,6 +116,9 @@ para() {
   done
 }
 
+so_primeira=""
+[ "${1:-}" = --primeira ] && so_primeira=1
+if [ -z "$so_primeira" ]; then
 # The floor first.
 "$BIN/bench_janelas_minimas" --mostra > "$TMP/piso.txt" 2>/dev/null &
 piso=$!
@@ -144,14 +158,27 @@ limpo=$(agora_ns)
 figura "x.bandeja.janelas_fechadas" "$(ms_de "$t0" "$fechou")" ms "do minimizar à última janela desmapeada"
 figura "x.bandeja.fecha_500" "$(ms_de "$t0" "$limpo")" ms "do minimizar a nenhuma janela e nenhuma marca; meta <= 2000 ms"
 para "$AVISORA_PID"
+fi
 
 primeiras=()
+pisos=()
 for _ in $(seq "$VOLTAS"); do
   banco 1
   inicia normal
   tempos=$(espera_janelas "Lembrete" 1 30) || falha "a janela do lembrete não abriu"
   primeiras+=($(( ${tempos% *} / 1000000 - VIRADA / 1000000 )))
   para "$AVISORA_PID"
+  # The floor of this figure: one bare window of the same make-up, from the moment
+  # its program asks for it to its being mapped; the program has shown a window before
+  # (as avisora has its main window).
+  "$BIN/bench_janelas_minimas" --mostra --aquecida 1 > "$TMP/piso1.txt" 2>/dev/null &
+  piso=$!
+  PIDS+=($piso)
+  tempos=$(espera_janelas "Piso" 1 30) || falha "o piso não mapeou sua janela"
+  inicio=$(awk '/^inicio/ {print $2}' "$TMP/piso1.txt")
+  pisos+=($(ms_de "$inicio" "${tempos% *}"))
+  para "$piso"
 done
-mediana=$(printf '%s\n' "${primeiras[@]}" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-figura "x.primeira_janela.mediana" "$mediana" ms "da virada do minuto à janela, 1 vencido, mediana de $VOLTAS (${primeiras[*]}); meta <= 100 ms"
+mediana() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+figura "piso.x.primeira_janela.mediana" "$(mediana "${pisos[@]}")" ms "uma janela mínima num programa já aquecido, do pedido ao mapeamento, mediana de $VOLTAS (${pisos[*]})"
+figura "x.primeira_janela.mediana" "$(mediana "${primeiras[@]}")" ms "da virada do minuto à janela, 1 vencido, mediana de $VOLTAS (${primeiras[*]}); meta <= 100 ms"

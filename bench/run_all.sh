@@ -73,7 +73,7 @@ razao "janelas500 por janela (offscreen)" janelas500.por_janela piso.janelas500.
 razao "janelas500 por janela (X)" x.janelas500.por_janela piso.x.janelas500.por_janela "razão <= 2"
 absoluto "janelas500 todas mapeadas (X), ms" x.janelas500.todas_mapeadas "<= 10000 ms depois da virada do minuto"
 absoluto "bandeja fecha as 500 (X), ms" x.bandeja.fecha_500 "<= 2000 ms, marcas limpas"
-absoluto "1a janela após a virada (X), ms" x.primeira_janela.mediana "<= 100 ms"
+razao "1a janela após a virada (X), ms" x.primeira_janela.mediana piso.x.primeira_janela.mediana "<= 100 ms (piso: uma janela mínima, já aquecido)"
 razao "busca Futuros, 1as linhas, ms" "busca.futuros[n=1000000]" "piso.busca.futuros.64_linhas_C[n=1000000]" "<= 50 ms; memória independente de n"
 razao "conversor, velocidade" conversor.registros_por_s conversor.referencia_C_por_s ">= 1.0 da referência (razão = conversor / referência)"
 razao "residente Rss, MiB" residente.memoria_Rss_20s bench_bandeja_minima.memoria_Rss_20s "razão <= 1.25"

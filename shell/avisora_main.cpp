@@ -114,10 +114,10 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
 
     TimerCheck = new QTimer(this);
     TimerCheck->setObjectName(QStringLiteral("TimerCheck"));
-    // A coarse timer may fire up to a second early; the minute test below still
-    // guards against an early tick, but a precise one keeps the check on time.
+    // A coarse timer may fire up to a second early or late; the minute test below
+    // still guards against an early tick, but a precise one keeps the check on time.
     TimerCheck->setTimerType(Qt::PreciseTimer);
-    TimerCheck->setInterval(500);
+    TimerCheck->setSingleShot(true);
     connect(TimerCheck, &QTimer::timeout, this, &TformAvisora2Main::TimerCheckTimer);
 
     // What the window sets up once it exists: the minute of the start, the date formats.
@@ -131,7 +131,7 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
     // A double click on the icon brings the main window back, as "Opções" does.
     connect(trayIcon, &TrayIcon::doubleClicked, this, &TformAvisora2Main::menuOpcoesClick);
     PodeFechar = false;
-    TimerCheck->start();
+    armaTimerCheck();
     if (arguments.size() > 1 && arguments.at(1) == QLatin1String("minimize")) {
         // Only the state is set here; the entry then sends the program to the tray.
         setInterceptMinimize(false);
@@ -166,18 +166,24 @@ void TformAvisora2Main::setWindows(TformConfig *config, TformEditLembretes *edit
 
 void TformAvisora2Main::TimerCheckTimer()
 {
-    const QTime now = Clock::current().now().time();
-    const auto minute = static_cast<quint16>(now.minute());
-    if (minute == UltimoMinuto) {
-        if (TimerCheck->interval() != 500)
-            TimerCheck->setInterval(500);
+    const auto minute = static_cast<quint16>(Clock::current().now().time().minute());
+    if (minute != UltimoMinuto) {
+        UltimoMinuto = minute;
+        // Armed before the check: a check that fails, or waits in a nested message
+        // loop, still leaves the next one on its way.
+        armaTimerCheck();
+        ChecaLembretes();
         return;
     }
-    UltimoMinuto = minute;
-    TimerCheck->stop();
-    TimerCheck->setInterval(EsperaAposChecagem(now));
-    TimerCheck->start();
-    ChecaLembretes();
+    armaTimerCheck(); // early, or the clock went back: what is left of the minute
+}
+
+void TformAvisora2Main::armaTimerCheck()
+{
+    // Read again here, as the timer starts: a minute that changed since UltimoMinuto
+    // was taken is checked at once.
+    const QTime now = Clock::current().now().time();
+    TimerCheck->start(now.minute() == UltimoMinuto ? EsperaAteAViradaDoMinuto(now) : 0);
 }
 
 void TformAvisora2Main::ChecaLembretes()

@@ -1,8 +1,9 @@
 // The main window: the program's control panel, its tray icon and the due check.
 //
-// The due check runs right after every change of the minute: TimerCheck looks every
-// 500 ms until the minute of the hour differs from UltimoMinuto, then re-arms (60 s,
-// or to the next change of the minute after a late tick) and runs ChecaLembretes,
+// The due check runs right after every change of the minute: TimerCheck, a single-shot
+// timer, is aimed at the next change of the minute by the program's clock and aimed
+// again at every tick (shell/checagem.h, EsperaAteAViradaDoMinuto); a tick whose minute
+// of the hour differs from UltimoMinuto runs ChecaLembretes once, after re-arming,
 // which opens one reminder window per due reminder that is not on screen (at most 500
 // a check), cascaded over the primary screen, with the alarm sound started once before
 // the first window. The query, the reading of its rows and the wait are
@@ -99,6 +100,8 @@ protected:
 
 private:
     void bringForwardOrShowModal(Form *form);
+    // TimerCheck to the next change of the minute by the program's clock.
+    void armaTimerCheck();
 
     QPointer<TformConfig> m_config;
     QPointer<TformEditLembretes> m_edit;

@@ -5,6 +5,8 @@
 #include "alerting/repeticao.h"
 #include "store/engine.h"
 
+#include <algorithm>
+
 namespace avisora {
 
 namespace {
@@ -22,10 +24,10 @@ const QStringList Checagem::kQueryChecaSql = {
     QStringLiteral("order by data,hora"),
 };
 
-int EsperaAposChecagem(const QTime &now)
+int EsperaAteAViradaDoMinuto(const QTime &now)
 {
     const int intoMinute = now.second() * 1000 + now.msec();
-    return intoMinute < 1000 ? 60000 : 60000 - intoMinute + 50;
+    return std::clamp(60000 - intoMinute, 1, kEsperaMaxima);
 }
 
 Checagem::Checagem() : m_query(std::make_unique<Query>())

@@ -1,8 +1,8 @@
 // The due check without its windows: the due query, the reading of its rows, the wait
 // to the next tick, and the one error box of the check.
 //
-// The main window's TimerCheckTimer asks EsperaAposChecagem for the wait after a check
-// and runs ChecaLembretes, which asks Checagem::leDevidos for the reminders to open and
+// The main window's TimerCheckTimer asks EsperaAteAViradaDoMinuto for the wait to its
+// next tick and runs ChecaLembretes, which asks Checagem::leDevidos for the reminders to open and
 // creates their windows; it reports the check's failure through CaixaDeErroUnica.
 //
 // leDevidos reads every value of a row before the row counts as due, so no window is
@@ -41,11 +41,18 @@ struct ResultadoChecagem {
     QString erro;                  // empty when nothing failed; else the text to show
 };
 
-// The wait in ms from a check at now (time of day) to the next tick: 60 s when the check
-// came within the first second of its minute; a tick that came later (the machine slept
-// with the timer running, the clock was set) would keep every later check that late, so
-// the next tick goes 50 ms after the next change of the minute instead.
-int EsperaAposChecagem(const QTime &now);
+// The wait in ms from now (the program's time of day) to the next change of the minute,
+// at most kEsperaMaxima: the tick aimed at the change itself, so the check runs right
+// after it. Never below 1 ms; now counts whole milliseconds, so the wait never ends
+// before the change. Timers run on the monotonic clock, which does not follow the
+// clock when it is set, nor a machine's sleep on every system; a tick that still finds
+// the old minute (early, the clock set back, a clock running slow as under a test's
+// fake clock) waits again for what is left. The bound is how late a check can come
+// when the clock is set forward or the machine wakes: then the next tick, at most
+// kEsperaMaxima later, finds the minute changed (3 ticks a minute when nothing else
+// happens).
+constexpr int kEsperaMaxima = 20000;
+int EsperaAteAViradaDoMinuto(const QTime &now);
 
 class Checagem {
 public:

@@ -131,9 +131,9 @@ void TestAliasDefeituoso::cadaChecagemRelataEOProgramaContinua()
         for (const QString &palavra : diz)
             QVERIFY2(caixa.text.contains(palavra, Qt::CaseInsensitive), qPrintable(caixa.text));
         QCOMPARE(visibleReminderWindowCount(), 0);
-        // Re-armed before the check began: the next one comes a minute later.
+        // Re-armed before the check began, towards the next change of the minute.
         QCOMPARE(main.UltimoMinuto, quint16(minuto));
-        QCOMPARE(main.TimerCheck->interval(), 60000);
+        QCOMPARE(main.TimerCheck->interval(), 20000);
         QVERIFY(main.TimerCheck->isActive());
         QVERIFY(!main.QueryCheca->isOpen());
     }

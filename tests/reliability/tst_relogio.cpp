@@ -63,8 +63,7 @@ private slots:
     void saltoDeUmaHoraExataEsperaAMudancaDoMinuto();
 
 private:
-    // One tick of TimerCheck at `quando`, then the checks that a tick every 500 ms
-    // would make until the next change of minute is seen (the timer is driven by hand).
+    // One tick of TimerCheck at `quando` (the timer is driven by hand).
     void tique(const QDateTime &quando)
     {
         m_f->clock.set(quando);
@@ -113,10 +112,10 @@ void TestRelogio::saltosParaTrasEParaFrente()
     QCOMPARE(main.ultimaChecagem().size(), 4);
 
     // Back to a minute of the same number (11:05 after 12:05): no check until the
-    // minute changes, and the timer looks every 500 ms meanwhile.
-    tique(em(11, 5, 30));
+    // minute changes; the timer waits for its change meanwhile.
+    tique(em(11, 5, 50));
     QCOMPARE(main.UltimoMinuto, quint16(5));
-    QCOMPARE(main.TimerCheck->interval(), 500);
+    QCOMPARE(main.TimerCheck->interval(), 9800);
     QCOMPARE(main.ultimaChecagem().size(), 4);
     tique(em(11, 6));
     QCOMPARE(main.ultimaChecagem().size(), 0); // a check ran and found nothing new
@@ -161,7 +160,7 @@ void TestRelogio::saltoDeUmaHoraExataEsperaAMudancaDoMinuto()
     QVERIFY(naTela().isEmpty());
     tique(em(13, 5, 10));
     QVERIFY(naTela().isEmpty());
-    QCOMPARE(main.TimerCheck->interval(), 500);
+    QCOMPARE(main.TimerCheck->interval(), 20000);
     tique(em(13, 6));
     QCOMPARE(naTela().keys(), QList<int>({r1300}));
     m_main = nullptr;

@@ -43,65 +43,85 @@ private slots:
     void firstCheckAtTheFirstChangeOfTheMinute_data()
     {
         QTest::addColumn<QTime>("start");
+        QTest::addColumn<int>("firstWait");
         QTest::addColumn<QTime>("lastWithoutCheck");
         QTest::addColumn<QTime>("firstCheck");
-        QTest::newRow("iniciado às 10:29:50") << QTime(10, 29, 50) << QTime(10, 29, 59, 900) << QTime(10, 30, 0, 200);
-        QTest::newRow("iniciado às 10:30:10") << QTime(10, 30, 10) << QTime(10, 30, 59, 900) << QTime(10, 31, 0, 200);
+        QTest::newRow("iniciado às 10:29:50") << QTime(10, 29, 50) << 10000 << QTime(10, 29, 59, 900) << QTime(10, 30, 0, 2);
+        QTest::newRow("iniciado às 10:30:10") << QTime(10, 30, 10) << 20000 << QTime(10, 30, 59, 900) << QTime(10, 31, 0, 2);
     }
     void firstCheckAtTheFirstChangeOfTheMinute()
     {
         QFETCH(QTime, start);
+        QFETCH(int, firstWait);
         QFETCH(QTime, lastWithoutCheck);
         QFETCH(QTime, firstCheck);
         m_f->alias.addReminder(kHoje, QTime(8, 0), QStringLiteral("já vencido"));
         m_f->clock.set(at(start));
         TformAvisora2Main main({QStringLiteral("avisora")});
         QCOMPARE(main.UltimoMinuto, quint16(start.minute()));
+        // Aimed at the change of the minute, 20 s at most at a time.
         QVERIFY(main.TimerCheck->isActive());
-        QCOMPARE(main.TimerCheck->interval(), 500);
-        QVERIFY(main.TimerCheck->isSingleShot() == false);
+        QVERIFY(main.TimerCheck->isSingleShot());
         QCOMPARE(main.TimerCheck->timerType(), Qt::PreciseTimer);
+        QCOMPARE(main.TimerCheck->interval(), firstWait);
 
         m_f->clock.set(at(lastWithoutCheck));
         main.TimerCheckTimer();
         QCOMPARE(visibleReminderWindowCount(), 0);
-        QCOMPARE(main.TimerCheck->interval(), 500);
+        QCOMPARE(main.TimerCheck->interval(), 100); // to the change itself
+        QVERIFY(main.TimerCheck->isActive());
 
         m_f->clock.set(at(firstCheck));
         main.TimerCheckTimer();
         QCOMPARE(visibleReminderWindowCount(), 1);
-        QCOMPARE(main.TimerCheck->interval(), 60000);
         QCOMPARE(main.UltimoMinuto, quint16(firstCheck.minute()));
+        QCOMPARE(main.TimerCheck->interval(), 20000);
+        QVERIFY(main.TimerCheck->isActive());
 
-        // An early tick in the same minute falls back to looking every 500 ms.
+        // An early tick in the same minute checks nothing and waits for what is left.
+        m_f->clock.set(at(firstCheck.addMSecs(59000)));
         main.TimerCheckTimer();
-        QCOMPARE(main.TimerCheck->interval(), 500);
+        QCOMPARE(visibleReminderWindowCount(), 1);
+        QCOMPARE(main.TimerCheck->interval(), 998);
     }
 
-    void lateTickRealignsToTheMinute_data()
+    // From any tick, following the timer's waits: one check, at the change of the
+    // minute to the millisecond, in at most four ticks.
+    void ticksFollowTheMinuteToItsChange_data()
     {
         QTest::addColumn<QTime>("tick");
         QTest::addColumn<int>("wait");
-        QTest::newRow("right after the change") << QTime(10, 30, 0, 300) << 60000;
-        QTest::newRow("40 s into the minute (after a sleep)") << QTime(10, 30, 40) << 20050;
-        QTest::newRow("the last moment of the minute") << QTime(10, 30, 59, 990) << 60;
+        QTest::newRow("right after the change") << QTime(10, 30, 0, 300) << 20000;
+        QTest::newRow("40 s into the minute (after a sleep)") << QTime(10, 30, 40) << 20000;
+        QTest::newRow("45 s into the minute") << QTime(10, 30, 45) << 15000;
+        QTest::newRow("the last moment of the minute") << QTime(10, 30, 59, 990) << 10;
+        QTest::newRow("its last millisecond") << QTime(10, 30, 59, 999) << 1;
     }
-    void lateTickRealignsToTheMinute()
+    void ticksFollowTheMinuteToItsChange()
     {
         QFETCH(QTime, tick);
         QFETCH(int, wait);
         m_f->clock.set(at(QTime(10, 29, 0, 300)));
         TformAvisora2Main main({QStringLiteral("avisora")});
         m_f->clock.set(at(tick));
-        main.TimerCheckTimer();
+        main.TimerCheckTimer(); // the check of 10:30
         QCOMPARE(main.UltimoMinuto, quint16(30));
         QCOMPARE(main.TimerCheck->interval(), wait);
-        // The tick that follows lands just after 10:31:00 and is on time again.
-        m_f->clock.set(at(tick.addMSecs(wait)));
-        QCOMPARE(m_f->clock.now().time().minute(), 31);
-        main.TimerCheckTimer();
-        QCOMPARE(main.UltimoMinuto, quint16(31));
-        QCOMPARE(main.TimerCheck->interval(), 60000);
+
+        m_f->alias.addReminder(kHoje, QTime(10, 31), QStringLiteral("10:31"));
+        QTime now = tick;
+        int ticks = 0;
+        while (main.UltimoMinuto == 30 && ticks < 10) {
+            QCOMPARE(visibleReminderWindowCount(), 0);
+            now = now.addMSecs(main.TimerCheck->interval());
+            m_f->clock.set(at(now));
+            main.TimerCheckTimer();
+            ++ticks;
+        }
+        QCOMPARE(now, QTime(10, 31));
+        QVERIFY2(ticks <= 4, qPrintable(QString::number(ticks)));
+        QCOMPARE(visibleReminderWindowCount(), 1);
+        QCOMPARE(main.TimerCheck->interval(), 20000);
     }
 
     void dueSelection()
@@ -252,12 +272,12 @@ private slots:
         m_f->alias.exec(QStringLiteral("drop table lembretes"));
         m_f->clock.set(at(QTime(10, 30, 0, 300)));
         MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
-        // The tick re-arms the timer before the check, so the next comes a minute later.
+        // The tick re-arms the timer before the check, which fails.
         QTimer::singleShot(0, &main, [&main] { main.TimerCheckTimer(); });
         QTRY_VERIFY(!MessageBox::shown().isEmpty());
         MessageBox::setAnswerHook({});
         QVERIFY(MessageBox::shown().last().text.contains(QStringLiteral("lembretes"), Qt::CaseInsensitive));
-        QCOMPARE(main.TimerCheck->interval(), 60000);
+        QCOMPARE(main.TimerCheck->interval(), 20000);
         QVERIFY(main.TimerCheck->isActive());
         QVERIFY(!main.QueryCheca->isOpen());
     }
