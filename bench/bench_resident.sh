@@ -166,7 +166,7 @@ figura "residente.threads" "$(ls /proc/$pid/task | wc -l)" "" "$(for t in /proc/
 while [ $(( ($(agora_ns) - t0) / 1000000 )) -lt 61000 ]; do sleep 0.5; done
 a=$(amostra); ca=$(cpu_ticks)
 despertares "$a0" "$a"
-figura "residente.despertares_1o_minuto" "$total" "" "do ícone aos 61 s: o timer de 500 ms até a mudança do minuto, a 1ª checagem"
+figura "residente.despertares_1o_minuto" "$total" "" "do ícone aos 61 s: a partida, a 1ª checagem"
 echo "# threads que acordaram no 1º minuto: ${linhas:-nenhuma}"
 sleep 60
 b=$(amostra); cb=$(cpu_ticks)
