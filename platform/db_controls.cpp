@@ -52,13 +52,41 @@ QString shownForm(QString text)
 // ---------------------------------------------------------------------------------
 // DBMemo
 
-DBMemo::DBMemo(QWidget *parent) : Memo(parent)
+DBMemo::DBMemo(QWidget *parent)
+    : Memo(parent),
+      m_link(this, {
+          .dataSetChanged = [this] { rowMoved(); },
+          .activeChanged =
+              [this](bool active) {
+                  // An opening dataset reports its first row through scrolled() next.
+                  if (active) {
+                      reload();
+                      updateReadOnly();
+                  } else {
+                      rowMoved();
+                  }
+              },
+          .scrolled = [this] { rowMoved(); },
+          // A change of the row's values shows, unless the text typed here is still to
+          // be written into the row.
+          .recordChanged =
+              [this] {
+                  if (!m_modified)
+                      reload();
+              },
+          .stateChanged = [this](DataSetState state) { stateMoved(state); },
+          .updateRecordRequested =
+              [this] {
+                  if (m_modified)
+                      writeToField();
+              },
+      })
 {
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::userEdited);
     updateReadOnly();
 }
 
-DataSet *DBMemo::boundSet() const { return setOf(m_source); }
+DataSet *DBMemo::boundSet() const { return setOf(m_link.source()); }
 
 bool DBMemo::fieldReady() const
 {
@@ -68,36 +96,9 @@ bool DBMemo::fieldReady() const
 
 void DBMemo::setDataSource(DataSource *source)
 {
-    if (m_source == source)
+    if (!m_link.setSource(source))
         return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
     m_modified = false;
-    if (source) {
-        connect(source, &DataSource::dataSetChanged, this, &DBMemo::rowMoved);
-        connect(source, &DataSource::activeChanged, this, [this](bool active) {
-            // An opening dataset reports its first row through scrolled() next.
-            if (active) {
-                reload();
-                updateReadOnly();
-            } else {
-                rowMoved();
-            }
-        });
-        connect(source, &DataSource::scrolled, this, &DBMemo::rowMoved);
-        connect(source, &DataSource::recordChanged, this, [this] {
-            // A change of the row's values shows, unless the text typed here is
-            // still to be written into the row.
-            if (!m_modified)
-                reload();
-        });
-        connect(source, &DataSource::stateChanged, this, &DBMemo::stateMoved);
-        connect(source, &DataSource::updateRecordRequested, this, [this] {
-            if (m_modified)
-                writeToField();
-        });
-    }
     reload();
     updateReadOnly();
 }
@@ -338,7 +339,31 @@ public:
     }
 };
 
-DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new Model(this))
+DBGrid::DBGrid(QWidget *parent)
+    : QTableView(parent), m_model(new Model(this)),
+      m_link(this, {
+          .dataSetChanged = [this] { refill(); },
+          .activeChanged = [this](bool) { refill(); },
+          .scrolled =
+              [this] {
+                  // A table cursor's one shown row is its current row, whatever it is now.
+                  if (DataSet *ds = setOf(m_link.source()); ds && ds->recordCount() < 0)
+                      refill();
+                  else
+                      follow();
+              },
+          .recordChanged =
+              [this] {
+                  DataSet *ds = setOf(m_link.source());
+                  m_model->rowValuesChanged(ds && ds->recordCount() < 0 ? 0 : (ds ? ds->recNo() : -1));
+              },
+          .stateChanged =
+              [this](DataSetState state) {
+                  if (state == DataSetState::Browse)
+                      refill();
+              },
+          .rowsFetched = [this] { m_model->rowsFetched(); },
+      })
 {
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -359,39 +384,16 @@ DBGrid::DBGrid(QWidget *parent) : QTableView(parent), m_model(new Model(this))
 
 void DBGrid::setDataSource(DataSource *source)
 {
-    if (m_source == source)
+    if (!m_link.setSource(source))
         return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
     m_model->source = source;
-    if (source) {
-        connect(source, &DataSource::dataSetChanged, this, &DBGrid::refill);
-        connect(source, &DataSource::activeChanged, this, &DBGrid::refill);
-        connect(source, &DataSource::scrolled, this, [this] {
-            // A table cursor's one shown row is its current row, whatever it is now.
-            if (DataSet *ds = setOf(m_source); ds && ds->recordCount() < 0)
-                refill();
-            else
-                follow();
-        });
-        connect(source, &DataSource::rowsFetched, this, [this] { m_model->rowsFetched(); });
-        connect(source, &DataSource::recordChanged, this, [this] {
-            DataSet *ds = setOf(m_source);
-            m_model->rowValuesChanged(ds && ds->recordCount() < 0 ? 0 : (ds ? ds->recNo() : -1));
-        });
-        connect(source, &DataSource::stateChanged, this, [this](DataSetState state) {
-            if (state == DataSetState::Browse)
-                refill();
-        });
-    }
     refill();
 }
 
 void DBGrid::setColumns(const QStringList &fields)
 {
     for (const QString &field : fields)
-        checkField(setOf(m_source), field);
+        checkField(setOf(m_link.source()), field);
     m_model->fields = fields;
     refill();
 }
@@ -406,7 +408,7 @@ void DBGrid::refill()
 
 void DBGrid::follow()
 {
-    DataSet *ds = setOf(m_source);
+    DataSet *ds = setOf(m_link.source());
     if (!hasRow(ds) || m_model->columnCount() == 0)
         return;
     const int row = ds->recordCount() < 0 ? 0 : ds->recNo();
@@ -423,7 +425,7 @@ void DBGrid::currentRowMoved(int row)
 {
     if (m_following || row < 0)
         return;
-    DataSet *ds = setOf(m_source);
+    DataSet *ds = setOf(m_link.source());
     if (!hasRow(ds) || ds->recordCount() < 0 || row == ds->recNo())
         return;
     ds->moveTo(row);
@@ -433,7 +435,21 @@ void DBGrid::currentRowMoved(int row)
 // ---------------------------------------------------------------------------------
 // DBLookupComboBox
 
-DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent)
+DBLookupComboBox::DBLookupComboBox(QWidget *parent)
+    : QComboBox(parent),
+      m_link(this, {
+          .dataSetChanged = [this] { showCurrent(); },
+          .activeChanged = [this](bool) { showCurrent(); },
+          .scrolled = [this] { showCurrent(); },
+          .recordChanged = [this] { showCurrent(); },
+          .stateChanged = [this](DataSetState) { showCurrent(); },
+      }),
+      // Walking the list moves its cursor: only opening, closing or another dataset
+      // rebuild the list.
+      m_listLink(this, {
+          .dataSetChanged = [this] { reloadList(); },
+          .activeChanged = [this](bool) { reloadList(); },
+      })
 {
     setEditable(false);
     connect(this, &QComboBox::activated, this, &DBLookupComboBox::choose);
@@ -441,53 +457,35 @@ DBLookupComboBox::DBLookupComboBox(QWidget *parent) : QComboBox(parent)
 
 void DBLookupComboBox::setDataSource(DataSource *source)
 {
-    if (m_source == source)
+    if (!m_link.setSource(source))
         return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (source) {
-        for (auto signal : {&DataSource::dataSetChanged, &DataSource::scrolled, &DataSource::recordChanged})
-            connect(source, signal, this, &DBLookupComboBox::showCurrent);
-        connect(source, &DataSource::activeChanged, this, &DBLookupComboBox::showCurrent);
-        connect(source, &DataSource::stateChanged, this, &DBLookupComboBox::showCurrent);
-    }
     showCurrent();
 }
 
 void DBLookupComboBox::setDataField(const QString &field)
 {
-    checkField(setOf(m_source), field);
+    checkField(setOf(m_link.source()), field);
     m_dataField = field;
     showCurrent();
 }
 
 void DBLookupComboBox::setListSource(DataSource *listSource)
 {
-    if (m_listSource == listSource)
+    if (!m_listLink.setSource(listSource))
         return;
-    if (m_listSource)
-        disconnect(m_listSource, nullptr, this, nullptr);
-    m_listSource = listSource;
-    if (listSource) {
-        // Walking the list moves its cursor: only opening, closing or another
-        // dataset rebuild the list.
-        connect(listSource, &DataSource::dataSetChanged, this, &DBLookupComboBox::reloadList);
-        connect(listSource, &DataSource::activeChanged, this, &DBLookupComboBox::reloadList);
-    }
     reloadList();
 }
 
 void DBLookupComboBox::setKeyField(const QString &field)
 {
-    checkField(setOf(m_listSource), field);
+    checkField(setOf(m_listLink.source()), field);
     m_keyField = field;
     reloadList();
 }
 
 void DBLookupComboBox::setListField(const QString &field)
 {
-    checkField(setOf(m_listSource), field);
+    checkField(setOf(m_listLink.source()), field);
     m_listField = field;
     reloadList();
 }
@@ -502,7 +500,7 @@ void DBLookupComboBox::reloadList()
         ~Done() { flag = false; }
     } done{m_loading};
     clear();
-    DataSet *list = setOf(m_listSource);
+    DataSet *list = setOf(m_listLink.source());
     if (isOpen(list) && !m_keyField.isEmpty() && !m_listField.isEmpty() && list->hasField(m_keyField)
         && list->hasField(m_listField)) {
         list->first();
@@ -521,7 +519,7 @@ void DBLookupComboBox::showCurrent()
     if (m_loading)
         return;
     int index = -1;
-    DataSet *ds = setOf(m_source);
+    DataSet *ds = setOf(m_link.source());
     if (hasRow(ds) && !m_dataField.isEmpty() && ds->hasField(m_dataField)) {
         const QVariant key = ds->value(m_dataField);
         if (key.isValid() && !key.isNull()) {
@@ -545,7 +543,7 @@ void DBLookupComboBox::choose(int index)
 {
     if (m_loading)
         return;
-    DataSet *ds = setOf(m_source);
+    DataSet *ds = setOf(m_link.source());
     if (index < 0 || !hasRow(ds) || m_dataField.isEmpty()) {
         showCurrent(); // nothing to write the choice into
         return;
@@ -590,7 +588,15 @@ QIcon navigatorIcon(int which, const QColor &color, bool focusMark = false)
 
 } // namespace
 
-DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
+DBNavigator::DBNavigator(QWidget *parent)
+    : QWidget(parent),
+      m_link(this, {
+          .dataSetChanged = [this] { updateButtons(); },
+          .activeChanged = [this](bool) { updateButtons(); },
+          .scrolled = [this] { updateButtons(); },
+          .recordChanged = [this] { updateButtons(); },
+          .stateChanged = [this](DataSetState) { updateButtons(); },
+      })
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -608,7 +614,7 @@ DBNavigator::DBNavigator(QWidget *parent) : QWidget(parent)
         layout->addWidget(button);
         m_buttons[i] = button;
         connect(button, &QToolButton::clicked, this, [this, i] {
-            DataSet *ds = setOf(m_source);
+            DataSet *ds = setOf(m_link.source());
             if (!isOpen(ds))
                 return;
             // Moving posts a pending edit first; the dataset does that.
@@ -668,17 +674,8 @@ void DBNavigator::focusOutEvent(QFocusEvent *event)
 
 void DBNavigator::setDataSource(DataSource *source)
 {
-    if (m_source == source)
+    if (!m_link.setSource(source))
         return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (source) {
-        for (auto signal : {&DataSource::dataSetChanged, &DataSource::scrolled, &DataSource::recordChanged})
-            connect(source, signal, this, &DBNavigator::updateButtons);
-        connect(source, &DataSource::activeChanged, this, &DBNavigator::updateButtons);
-        connect(source, &DataSource::stateChanged, this, &DBNavigator::updateButtons);
-    }
     updateButtons();
 }
 
@@ -695,7 +692,7 @@ QToolButton *DBNavigator::button(int index) const
 
 void DBNavigator::updateButtons()
 {
-    const DataSet *ds = setOf(m_source);
+    const DataSet *ds = setOf(m_link.source());
     const bool up = isOpen(ds) && ds->hasRowBeyond(false);
     const bool down = isOpen(ds) && ds->hasRowBeyond(true);
     m_buttons[0]->setEnabled(up);

@@ -24,7 +24,7 @@ public:
     explicit DBMemo(QWidget *parent = nullptr);
 
     void setDataSource(DataSource *source);
-    DataSource *dataSource() const { return m_source; }
+    DataSource *dataSource() const { return m_link.source(); }
     void setDataField(const QString &field);
     QString dataField() const { return m_field; }
     // A read-only link never edits; an editable one is read-only as long as there is
@@ -59,7 +59,7 @@ private:
     DataSet *boundSet() const;
     bool fieldReady() const;
 
-    QPointer<DataSource> m_source;
+    DataLink m_link;
     QString m_field;
     bool m_loading = false;
     bool m_modified = false;
@@ -81,7 +81,7 @@ private:
     void follow();
     void currentRowMoved(int row);
     Model *m_model;
-    QPointer<DataSource> m_source;
+    DataLink m_link;
     bool m_following = false;
 };
 
@@ -106,8 +106,8 @@ private:
     void showCurrent();
     void choose(int index);
 
-    QPointer<DataSource> m_source;
-    QPointer<DataSource> m_listSource;
+    DataLink m_link;
+    DataLink m_listLink;
     QString m_dataField, m_keyField, m_listField;
     bool m_loading = false;
 };
@@ -133,7 +133,7 @@ protected:
 private:
     void updateButtons();
     void showFocusMark();
-    QPointer<DataSource> m_source;
+    DataLink m_link;
     QToolButton *m_buttons[4];
     int m_current = 0;
 };

@@ -1,4 +1,5 @@
-// Closing a dataset whatever happened, and the data source, which forwards one dataset's notifications to the controls bound to it.
+// Closing a dataset whatever happened; the link of a control to its data source; the
+// data source, which forwards one dataset's notifications to the controls bound to it.
 #include "platform/core/dataset.h"
 
 namespace avisora {
@@ -54,6 +55,42 @@ void DataSource::setDataSet(DataSet *dataSet)
         connect(dataSet, &DataSet::controlsEnabled, this, &DataSource::dataSetChanged);
     }
     emit dataSetChanged();
+}
+
+DataLink::DataLink(QObject *control, DataLinkHandlers handlers)
+    : m_control(control), m_handlers(std::move(handlers))
+{
+}
+
+DataLink::~DataLink() { disconnectAll(); }
+
+void DataLink::disconnectAll()
+{
+    for (const QMetaObject::Connection &c : m_connections)
+        QObject::disconnect(c);
+    m_connections.clear();
+}
+
+bool DataLink::setSource(DataSource *source)
+{
+    if (m_source == source)
+        return false;
+    disconnectAll();
+    m_source = source;
+    if (!source)
+        return true;
+    const auto link = [&](auto signal, const auto &handler) {
+        if (handler)
+            m_connections.push_back(QObject::connect(source, signal, m_control, handler));
+    };
+    link(&DataSource::dataSetChanged, m_handlers.dataSetChanged);
+    link(&DataSource::activeChanged, m_handlers.activeChanged);
+    link(&DataSource::scrolled, m_handlers.scrolled);
+    link(&DataSource::recordChanged, m_handlers.recordChanged);
+    link(&DataSource::stateChanged, m_handlers.stateChanged);
+    link(&DataSource::rowsFetched, m_handlers.rowsFetched);
+    link(&DataSource::updateRecordRequested, m_handlers.updateRecordRequested);
+    return true;
 }
 
 } // namespace avisora

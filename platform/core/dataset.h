@@ -13,6 +13,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+#include <vector>
+
 namespace avisora {
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -179,6 +182,42 @@ signals:
 
 private:
     QPointer<DataSet> m_dataSet;
+};
+
+// What a control does at each notification of its data source. A handler left empty
+// is not connected.
+struct DataLinkHandlers {
+    std::function<void()> dataSetChanged = {};
+    std::function<void(bool)> activeChanged = {};
+    std::function<void()> scrolled = {};
+    std::function<void()> recordChanged = {};
+    std::function<void(DataSetState)> stateChanged = {};
+    std::function<void()> rowsFetched = {};
+    std::function<void()> updateRecordRequested = {};
+};
+
+// The one way a control binds to a data source: the link connects the control's
+// handlers to the source it is given and lets go of the former one. A control may hold
+// several links (a drop-down's data and list), each with its own connections.
+class DataLink {
+public:
+    DataLink(QObject *control, DataLinkHandlers handlers);
+    ~DataLink();
+    DataLink(const DataLink &) = delete;
+    DataLink &operator=(const DataLink &) = delete;
+
+    // Moves the link to source (none when null); false, doing nothing, when it is the
+    // link's source already.
+    bool setSource(DataSource *source);
+    DataSource *source() const { return m_source; }
+
+private:
+    void disconnectAll();
+
+    QObject *m_control;
+    DataLinkHandlers m_handlers;
+    QPointer<DataSource> m_source;
+    std::vector<QMetaObject::Connection> m_connections;
 };
 
 } // namespace avisora
