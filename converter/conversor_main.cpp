@@ -3,6 +3,7 @@
 
 #include "converter/legacy_location.h"
 #include "converter/legacy_reader.h"
+#include "platform/geometry.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
 #include "platform/core/errors.h"
@@ -19,19 +20,6 @@ namespace avisora {
 TformConversor *formConversor = nullptr;
 
 namespace {
-
-// Place and size of every control (left, top, width x height).
-struct Lugar {
-    const char *controle;
-    int left, top, width, height;
-};
-
-constexpr Lugar kLugares[] = {
-    // controle          left  top  width height
-    {"labelInstrucoes",    44,   66,  349,   58},
-    {"GradBtn2",          290,  134,   97,   23},
-    {"GradBtn1",          186,  134,   97,   23},
-};
 
 constexpr int kLargura = 400;
 constexpr int kAltura = 164;
@@ -156,11 +144,13 @@ void TformConversor::createControls()
 
 void TformConversor::placeControls()
 {
-    for (const Lugar &lugar : kLugares) {
-        auto *w = findChild<QWidget *>(QString::fromLatin1(lugar.controle));
-        Q_ASSERT(w);
-        w->setGeometry(lugar.left, lugar.top, lugar.width, lugar.height);
-    }
+    // Place and size of every control.
+    applyPlaces({
+        // control          left  top  width height
+        {labelInstrucoes,      44,   66,  349,   58},
+        {GradBtn2,            290,  134,   97,   23},
+        {GradBtn1,            186,  134,   97,   23},
+    });
 }
 
 void TformConversor::FormCreate()

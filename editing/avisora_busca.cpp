@@ -2,6 +2,7 @@
 #include "editing/avisora_busca.h"
 
 #include "datetime_entry/datetime_rules.h"
+#include "platform/geometry.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
 #include "platform/grad_btn.h"
@@ -19,39 +20,10 @@ namespace avisora {
 
 namespace {
 
-// Left, top, width, height; inside GroupBox1 relative to the group box. A width of 0
-// leaves a label or radio button at its own size.
-struct Place {
-    const char *name;
-    int left, top, width, height;
-};
-
 constexpr int kClientWidth = 392;
 constexpr int kClientHeight = 322;
 constexpr int kLeft = 235;
 constexpr int kTop = 128;
-
-constexpr Place kPlaces[] = {
-    // name               left  top  width height
-    {"GroupBox1",          39,   58,  349,   91}, // "Procura lembretes"
-    {"Radio1",              8,   19,    0,    0}, //   "Do dia"
-    {"spinDia",            66,   16,   35,   22},
-    {"spinMes",           103,   16,   35,   22},
-    {"spinAno",           139,   16,   53,   22},
-    {"Radio2",              8,   43,    0,    0}, //   "Entre"
-    {"spinDia1",           66,   40,   35,   22},
-    {"spinMes1",          103,   40,   35,   22},
-    {"spinAno1",          139,   40,   53,   22},
-    {"Label1",            201,   44,    0,    0}, //   "e"
-    {"spinDia2",          216,   40,   35,   22},
-    {"spinMes2",          253,   40,   35,   22},
-    {"spinAno2",          289,   40,   53,   22},
-    {"Radio3",              8,   67,    0,    0}, //   "Futuros"
-    {"Button1",           272,   66,   69,   20}, //   "Procurar"
-    {"DBGrid",             39,  155,  163,  130},
-    {"DBMemoLembretes",   202,  155,  186,  130},
-    {"ButtonOk",          317,  291,   69,   25}, // "&OK"
-};
 
 template <typename W>
 W *named(W *widget, const char *name)
@@ -141,25 +113,35 @@ void TformProcuraLembretes::createControls()
     connect(Button1, &QPushButton::clicked, this, &TformProcuraLembretes::Button1Click);
     connect(ButtonOk, &QPushButton::clicked, this, &TformProcuraLembretes::ButtonOkClick);
 
-    QWidget *order[] = {Radio1, spinDia, spinMes, spinAno, Radio2, spinDia1, spinMes1, spinAno1,
-                        spinDia2, spinMes2, spinAno2, Radio3, Button1,
-                        DBGrid1, DBMemoLembretes, ButtonOk};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    chainTabOrder({Radio1, spinDia, spinMes, spinAno, Radio2, spinDia1, spinMes1, spinAno1, spinDia2, spinMes2,
+                   spinAno2, Radio3, Button1, DBGrid1, DBMemoLembretes, ButtonOk});
 }
 
 void TformProcuraLembretes::placeControls()
 {
-    for (const Place &p : kPlaces) {
-        auto *w = findChild<QWidget *>(QLatin1String(p.name));
-        Q_ASSERT(w);
-        if (p.width == 0) {
-            w->adjustSize();
-            w->move(p.left, p.top);
-        } else {
-            w->setGeometry(p.left, p.top, p.width, p.height);
-        }
-    }
+    // Left, top, width, height; inside GroupBox1 relative to the group box. A width of 0
+    // leaves a label or radio button at its own size.
+    applyPlaces({
+        // control          left  top  width height
+        {GroupBox1,            39,   58,  349,   91},  // "Procura lembretes"
+        {Radio1,                8,   19,    0,    0},  //   "Do dia"
+        {spinDia,              66,   16,   35,   22},
+        {spinMes,             103,   16,   35,   22},
+        {spinAno,             139,   16,   53,   22},
+        {Radio2,                8,   43,    0,    0},  //   "Entre"
+        {spinDia1,             66,   40,   35,   22},
+        {spinMes1,            103,   40,   35,   22},
+        {spinAno1,            139,   40,   53,   22},
+        {Label1,              201,   44,    0,    0},  //   "e"
+        {spinDia2,            216,   40,   35,   22},
+        {spinMes2,            253,   40,   35,   22},
+        {spinAno2,            289,   40,   53,   22},
+        {Radio3,                8,   67,    0,    0},  //   "Futuros"
+        {Button1,             272,   66,   69,   20},  //   "Procurar"
+        {DBGrid1,              39,  155,  163,  130},
+        {DBMemoLembretes,     202,  155,  186,  130},
+        {ButtonOk,            317,  291,   69,   25},  // "&OK"
+    });
 }
 
 void TformProcuraLembretes::FormShow()

@@ -3,6 +3,7 @@
 
 #include "editing/avisora_busca.h"
 #include "datetime_entry/datetime_rules.h"
+#include "platform/geometry.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
 #include "platform/core/errors.h"
@@ -116,48 +117,35 @@ void TformEditLembretes::createControls()
     buttonFechar = new GradBtn(QStringLiteral("&Fechar"), this);
     buttonFechar->setObjectName(QStringLiteral("buttonFechar"));
 
-    // Place and size within the client area.
-    const struct {
-        QWidget *control;
-        int left, top, width, height; // 0 x 0: the label's own size
-    } places[] = {
-        {Image1,            0,   0,   429, 186},
-        {Label1,            227, 54,  0,   0},
-        {Label2,            227, 75,  0,   0},
-        {Label3,            264, 75,  0,   0},
-        {Label4,            301, 75,  0,   0},
-        {Label5,            355, 75,  0,   0},
-        {Label6,            392, 75,  0,   0},
-        {Label7,            227, 115, 0,   0},
-        {labelHoje,         190, 2,   232, 53},
-        {dbmemoLembrete,    38,  56,  185, 95},
-        {spinDia,           227, 88,  35,  22},
-        {spinMes,           264, 88,  35,  22},
-        {spinAno,           300, 88,  53,  22},
-        {spinMinuto,        392, 88,  35,  22},
-        {spinHora,          355, 88,  35,  22},
-        {DBLookupComboBox1, 227, 129, 200, 21},
-        {DBNavigator1,      38,  156, 184, 23},
-        {buttonExcluir,     225, 156, 65,  23},
-        {buttonProcurar,    292, 156, 65,  23},
-        {buttonFechar,      359, 156, 65,  23},
-    };
-    for (const auto &p : places) {
-        if (p.width == 0) {
-            p.control->adjustSize();
-            p.control->move(p.left, p.top);
-        } else {
-            p.control->setGeometry(p.left, p.top, p.width, p.height);
-        }
-    }
+    // Place and size within the client area; a width of 0 leaves a label at its own size.
+    applyPlaces({
+        // control          left top  width height
+        {Image1,               0,   0,  429,  186},
+        {Label1,             227,  54,    0,    0},
+        {Label2,             227,  75,    0,    0},
+        {Label3,             264,  75,    0,    0},
+        {Label4,             301,  75,    0,    0},
+        {Label5,             355,  75,    0,    0},
+        {Label6,             392,  75,    0,    0},
+        {Label7,             227, 115,    0,    0},
+        {labelHoje,          190,   2,  232,   53},
+        {dbmemoLembrete,      38,  56,  185,   95},
+        {spinDia,            227,  88,   35,   22},
+        {spinMes,            264,  88,   35,   22},
+        {spinAno,            300,  88,   53,   22},
+        {spinMinuto,         392,  88,   35,   22},
+        {spinHora,           355,  88,   35,   22},
+        {DBLookupComboBox1,  227, 129,  200,   21},
+        {DBNavigator1,        38, 156,  184,   23},
+        {buttonExcluir,      225, 156,   65,   23},
+        {buttonProcurar,     292, 156,   65,   23},
+        {buttonFechar,       359, 156,   65,   23},
+    });
     Image1->lower();
 
     // Tab order: the minute comes before the hour.
-    QWidget *const tabOrder[] = {dbmemoLembrete, spinDia,       spinMes,       spinAno,
-                                 spinMinuto,     spinHora,      DBLookupComboBox1, DBNavigator1,
-                                 buttonExcluir,  buttonProcurar, buttonFechar};
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i)
-        QWidget::setTabOrder(tabOrder[i - 1], tabOrder[i]);
+    chainTabOrder({dbmemoLembrete, spinDia, spinMes, spinAno, spinMinuto, spinHora, DBLookupComboBox1,
+                   DBNavigator1, buttonExcluir, buttonProcurar, buttonFechar});
 
     // Data links.
     dbmemoLembrete->setDataSource(DataModule1->dataLembretes);

@@ -2,6 +2,7 @@
 #include "editing/avisora_inclui.h"
 
 #include "datetime_entry/datetime_rules.h"
+#include "platform/geometry.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
 #include "platform/grad_btn.h"
@@ -19,36 +20,8 @@ namespace avisora {
 
 namespace {
 
-// Place and size within the client area; a width of 0 leaves a label at its own size.
-struct Place {
-    const char *name;
-    int left, top, width, height;
-};
-
 constexpr int kClientWidth = 428;
 constexpr int kClientHeight = 185;
-
-constexpr Place kPlaces[] = {
-    // name              left  top  width height
-    {"Label1",           226,   53,    0,    0}, // "Alarme"
-    {"Label2",           226,   75,    0,    0}, // "Dia"
-    {"Label3",           263,   75,    0,    0}, // "Mês"
-    {"Label4",           300,   75,    0,    0}, // "Ano"
-    {"Label5",           354,   74,    0,    0}, // "Hora"
-    {"Label6",           391,   74,    0,    0}, // "Minuto"
-    {"Label7",           226,  114,    0,    0}, // "Repetição"
-    {"labelHoje",        190,    2,  232,   53},
-    {"memoLembrete",      38,   55,  184,  126},
-    {"spinDia",          226,   88,   35,   22},
-    {"spinMes",          263,   88,   35,   22},
-    {"spinAno",          299,   88,   53,   22},
-    {"spinHora",         354,   87,   35,   22},
-    {"spinMinuto",       391,   87,   35,   22},
-    {"DBMemoLembrete",    40,  136,  185,   89},
-    {"GradBtn2",         298,  157,   61,   25}, // "&OK"
-    {"GradBtn3",         362,  157,   61,   25}, // "Cancelar"
-    {"comboRepeticao",   226,  128,  199,   21},
-};
 
 template <typename W>
 W *named(W *widget, const char *name)
@@ -141,24 +114,34 @@ void TformIncluiLembretes::createControls()
     Label7->setBuddy(comboRepeticao);
 
     // Tab order; the hidden DBMemoLembrete is never visited.
-    QWidget *order[] = {memoLembrete, spinDia, spinMes, spinAno, spinHora, spinMinuto,
-                        GradBtn2, GradBtn3, comboRepeticao};
-    for (std::size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+    chainTabOrder({memoLembrete, spinDia, spinMes, spinAno, spinHora, spinMinuto, GradBtn2, GradBtn3,
+                   comboRepeticao});
 }
 
 void TformIncluiLembretes::placeControls()
 {
-    for (const Place &p : kPlaces) {
-        auto *w = findChild<QWidget *>(QLatin1String(p.name), Qt::FindDirectChildrenOnly);
-        Q_ASSERT(w);
-        if (p.width == 0) {
-            w->adjustSize();
-            w->move(p.left, p.top);
-        } else {
-            w->setGeometry(p.left, p.top, p.width, p.height);
-        }
-    }
+    // Place and size within the client area; a width of 0 leaves a label at its own size.
+    applyPlaces({
+        // control          left  top  width height
+        {Label1,              226,   53,    0,    0},  // "Alarme"
+        {Label2,              226,   75,    0,    0},  // "Dia"
+        {Label3,              263,   75,    0,    0},  // "Mês"
+        {Label4,              300,   75,    0,    0},  // "Ano"
+        {Label5,              354,   74,    0,    0},  // "Hora"
+        {Label6,              391,   74,    0,    0},  // "Minuto"
+        {Label7,              226,  114,    0,    0},  // "Repetição"
+        {labelHoje,           190,    2,  232,   53},
+        {memoLembrete,         38,   55,  184,  126},
+        {spinDia,             226,   88,   35,   22},
+        {spinMes,             263,   88,   35,   22},
+        {spinAno,             299,   88,   53,   22},
+        {spinHora,            354,   87,   35,   22},
+        {spinMinuto,          391,   87,   35,   22},
+        {DBMemoLembrete,       40,  136,  185,   89},
+        {GradBtn2,            298,  157,   61,   25},  // "&OK"
+        {GradBtn3,            362,  157,   61,   25},  // "Cancelar"
+        {comboRepeticao,      226,  128,  199,   21},
+    });
 }
 
 void TformIncluiLembretes::FormShow()
