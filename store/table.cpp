@@ -464,69 +464,46 @@ bool Table::hasRowBeyond(bool forward) const
     }
 }
 
-void Table::first()
+// first() and last(): the row at that end becomes current, bof at the first and eof at
+// the last; an empty table leaves none.
+void Table::moveToEnd(bool toLast)
 {
     d->checkBrowse();
     qlonglong r = 0;
     QVariantList v;
-    if (d->readFirst(r, v)) {
+    if (toLast ? d->readLast(r, v) : d->readFirst(r, v)) {
         d->setCurrent(r, v);
-        d->bofFlag = true;
-        d->eofFlag = false;
+        d->bofFlag = !toLast;
+        d->eofFlag = toLast;
     } else {
         d->setEmpty();
     }
     emit scrolled();
 }
 
-void Table::last()
-{
-    d->checkBrowse();
-    qlonglong r = 0;
-    QVariantList v;
-    if (d->readLast(r, v)) {
-        d->setCurrent(r, v);
-        d->bofFlag = false;
-        d->eofFlag = true;
-    } else {
-        d->setEmpty();
-    }
-    emit scrolled();
-}
-
-void Table::next()
+// next() and prior(): the row beyond the current one that way becomes current; at the
+// end the row stays and eof (forward) or bof is set.
+void Table::step(bool forward)
 {
     d->checkBrowse();
     if (!d->hasRow)
         return;
     qlonglong r = 0;
     QVariantList v;
-    if (d->readBeyond(true, d->rowid, d->row, r, v)) {
+    if (d->readBeyond(forward, d->rowid, d->row, r, v)) {
         d->setCurrent(r, v);
         d->bofFlag = d->eofFlag = false;
         emit scrolled();
     } else {
-        d->bofFlag = false;
-        d->eofFlag = true;
+        d->bofFlag = !forward;
+        d->eofFlag = forward;
     }
 }
 
-void Table::prior()
-{
-    d->checkBrowse();
-    if (!d->hasRow)
-        return;
-    qlonglong r = 0;
-    QVariantList v;
-    if (d->readBeyond(false, d->rowid, d->row, r, v)) {
-        d->setCurrent(r, v);
-        d->bofFlag = d->eofFlag = false;
-        emit scrolled();
-    } else {
-        d->bofFlag = true;
-        d->eofFlag = false;
-    }
-}
+void Table::first() { moveToEnd(false); }
+void Table::last() { moveToEnd(true); }
+void Table::next() { step(true); }
+void Table::prior() { step(false); }
 
 bool Table::findKey(const QVariantList &values)
 {

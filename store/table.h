@@ -59,6 +59,9 @@ public:
     void setValue(const QString &name, const QVariant &value) override;
 
 private:
+    void moveToEnd(bool toLast);
+    void step(bool forward);
+
     struct Impl;
     QString m_tableName;
     QString m_indexName;
