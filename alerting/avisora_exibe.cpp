@@ -4,6 +4,7 @@
 #include "alerting/passo_lembrete.h"
 #include "alerting/repeticao.h"
 #include "datetime_entry/datetime_rules.h"
+#include "platform/geometry.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
 #include "platform/grad_btn.h"
@@ -26,36 +27,6 @@
 namespace avisora {
 
 namespace {
-
-// Place and size of every control (left, top, width x height); a zero size keeps the
-// control's own (labels sized to their text).
-struct Lugar {
-    const char *controle;
-    int left, top, width, height;
-};
-
-constexpr Lugar kLugares[] = {
-    // controle          left  top  width height
-    {"Image1",             0,    0,  430,  185},
-    {"Label1",           226,   56,  123,   19},
-    {"Label2",           226,   78,    0,    0},
-    {"Label3",           263,   78,    0,    0},
-    {"Label4",           300,   78,    0,    0},
-    {"Label5",           354,   78,    0,    0},
-    {"Label6",           391,   78,    0,    0},
-    {"Label7",           226,  120,    0,    0},
-    {"labelHoje",        190,    2,  232,   53},
-    {"memoLembrete",      37,   58,  184,   98},
-    {"spinDia",          226,   92,   35,   22},
-    {"spinMes",          263,   92,   35,   22},
-    {"spinAno",          299,   92,   53,   22},
-    {"spinHora",         354,   92,   35,   22},
-    {"spinMinuto",       391,   92,   35,   22},
-    {"comboRepeticao",   226,  134,  198,   21},
-    {"DBMemoLembrete",     4,   78,  185,   89},
-    {"GradBtn2",         354,  158,   69,   23},
-    {"GradBtn3",         283,  158,   69,   23},
-};
 
 constexpr int kLargura = 430;
 constexpr int kAltura = 185;
@@ -261,25 +232,37 @@ bool TformExibeLembretes::eventFilter(QObject *watched, QEvent *event)
 
 void TformExibeLembretes::placeControls()
 {
-    for (const Lugar &lugar : kLugares) {
-        auto *w = findChild<QWidget *>(QString::fromLatin1(lugar.controle));
-        Q_ASSERT(w);
-        if (lugar.width > 0) {
-            w->setGeometry(lugar.left, lugar.top, lugar.width, lugar.height);
-        } else {
-            w->adjustSize();
-            w->move(lugar.left, lugar.top);
-        }
-    }
+    // Place and size of every control; a width of 0 keeps the control's own size (labels
+    // sized to their text).
+    applyPlaces({
+        // control          left  top  width height
+        {Image1,                0,    0,  430,  185},
+        {Label1,              226,   56,  123,   19},
+        {Label2,              226,   78,    0,    0},
+        {Label3,              263,   78,    0,    0},
+        {Label4,              300,   78,    0,    0},
+        {Label5,              354,   78,    0,    0},
+        {Label6,              391,   78,    0,    0},
+        {Label7,              226,  120,    0,    0},
+        {labelHoje,           190,    2,  232,   53},
+        {memoLembrete,         37,   58,  184,   98},
+        {spinDia,             226,   92,   35,   22},
+        {spinMes,             263,   92,   35,   22},
+        {spinAno,             299,   92,   53,   22},
+        {spinHora,            354,   92,   35,   22},
+        {spinMinuto,          391,   92,   35,   22},
+        {comboRepeticao,      226,  134,  198,   21},
+        {DBMemoLembrete,        4,   78,  185,   89},
+        {GradBtn2,            354,  158,   69,   23},
+        {GradBtn3,            283,  158,   69,   23},
+    });
     Image1->lower();
 }
 
 void TformExibeLembretes::applyTabOrder()
 {
-    const QList<QWidget *> ordem = {memoLembrete, spinDia, spinMes, spinAno, spinHora,
-                                    spinMinuto, comboRepeticao, GradBtn3, GradBtn2};
-    for (int i = 1; i < ordem.size(); ++i)
-        QWidget::setTabOrder(ordem[i - 1], ordem[i]);
+    chainTabOrder({memoLembrete, spinDia, spinMes, spinAno, spinHora, spinMinuto, comboRepeticao, GradBtn3,
+                   GradBtn2});
 }
 
 void TformExibeLembretes::showEvent(QShowEvent *event)
