@@ -1,6 +1,7 @@
 // The settings window.
 #include "settings/avisora_config.h"
 
+#include "platform/geometry.h"
 #include "platform/artwork.h"
 #include "platform/color_grid.h"
 #include "platform/grad_btn.h"
@@ -24,22 +25,7 @@ namespace avisora {
 
 namespace {
 
-// Geometry (left, top, width, height); inside the panel unless marked "window".
-namespace lugar {
-constexpr QSize cliente{312, 315};                 // window client area
-constexpr QRect Panel1{36, 56, 274, 225};          // window
-constexpr QRect Label1{6, 4, 149, 15};
-constexpr QRect ColorGrid{5, 20, 152, 136};
-constexpr QRect Label2{159, 20, 110, 71};
-constexpr QRect MemoExemplo{158, 94, 111, 63};
-constexpr QPoint Label3{6, 159};                   // sized by its text
-constexpr QRect ComboSom{7, 173, 264, 21};         // height from the font
-constexpr QRect buttonOuvir{122, 197, 73, 22};
-constexpr QRect buttonProcurar{197, 197, 73, 22};
-constexpr QRect buttonOk{158, 285, 73, 24};        // window
-constexpr QRect buttonCancelar{233, 285, 73, 24};  // window
-constexpr QRect FileListBox{29, 289, 145, 25};     // window, hidden
-} // namespace lugar
+constexpr QSize kCliente{312, 315}; // the window's client area
 
 const QString kNenhum = QStringLiteral("(Nenhum)");
 
@@ -90,19 +76,17 @@ void TformConfig::criaControles()
 {
     setObjectName(QStringLiteral("formConfig"));
     setWindowTitle(QStringLiteral("Configurações"));
-    setClientSize(lugar::cliente.width(), lugar::cliente.height());
+    setClientSize(kCliente.width(), kCliente.height());
     setMinimizeButton(true);
     setCentered(true);
     setFont(Artwork::sansSerif(11));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(QRect(QPoint(0, 0), lugar::cliente));
-    Image1->setPixmap(Artwork::settings(lugar::cliente));
+    Image1->setPixmap(Artwork::settings(kCliente));
 
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(lugar::Panel1);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     Panel1->setLineWidth(1);
     QPalette branco = Panel1->palette();
@@ -112,52 +96,33 @@ void TformConfig::criaControles()
 
     Label1 = new QLabel(QStringLiteral("Cores do lembrete:"), Panel1);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(lugar::Label1);
 
     colorGrid = new ColorGrid(Panel1);
     colorGrid->setObjectName(QStringLiteral("ColorGrid"));
-    colorGrid->setGeometry(lugar::ColorGrid);
     connect(colorGrid, &ColorGrid::changed, this, &TformConfig::ColorGridChange);
 
     Label2 = new QLabel(QStringLiteral("Para trocar a cor de fundo do lembrete, clique sobre o quadro "
                                        "à esquerda com o botão direito do mouse."),
                         Panel1);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(lugar::Label2);
     Label2->setWordWrap(true);
     Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label2->setFont(fonteQueCabe(Label2->font(), [this](const QFontMetrics &m) {
-        const QRect caixa(QPoint(0, 0), lugar::Label2.size());
-        return m.boundingRect(caixa, Qt::TextWordWrap, Label2->text()).height() <= caixa.height();
-    }));
 
     MemoExemplo = new Memo(Panel1);
     MemoExemplo->setObjectName(QStringLiteral("MemoExemplo"));
-    MemoExemplo->setGeometry(lugar::MemoExemplo);
     MemoExemplo->setReadOnly(true);
     MemoExemplo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MemoExemplo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     MemoExemplo->setStoredText(QStringLiteral("Exemplo de como os \r\nlembretes serão \r\nexibidos."));
-    MemoExemplo->setFont(fonteQueCabe(MemoExemplo->font(), [this](const QFontMetrics &m) {
-        const qreal largura = MemoExemplo->contentsRect().width() - 2 * MemoExemplo->document()->documentMargin();
-        for (const QString &linha : MemoExemplo->toPlainText().split(QLatin1Char('\n')))
-            if (m.horizontalAdvance(linha.trimmed()) > largura)
-                return false;
-        return true;
-    }));
 
     Label3 = new QLabel(QStringLiteral("Som do lembrete:"), Panel1);
     Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->move(lugar::Label3);
-    Label3->adjustSize();
 
     ComboSom = new QComboBox(Panel1);
     ComboSom->setObjectName(QStringLiteral("ComboSom"));
     ComboSom->setEditable(true);
     ComboSom->setInsertPolicy(QComboBox::NoInsert);
     ComboSom->setCompleter(nullptr); // the typed text stays exactly as typed
-    ComboSom->setGeometry(lugar::ComboSom);
-    ComboSom->resize(lugar::ComboSom.width(), ComboSom->sizeHint().height());
     // A pick from the list and typing are the user's changes; setting the text in
     // code raises neither signal.
     connect(ComboSom, &QComboBox::activated, this, &TformConfig::ComboSomChange);
@@ -169,28 +134,56 @@ void TformConfig::criaControles()
 
     buttonOuvir = new GradBtn(QStringLiteral("Ouvir"), Panel1);
     buttonOuvir->setObjectName(QStringLiteral("buttonOuvir"));
-    buttonOuvir->setGeometry(lugar::buttonOuvir);
     connect(buttonOuvir, &QPushButton::clicked, this, &TformConfig::Button2Click);
 
     buttonProcurar = new GradBtn(QStringLiteral("Procurar"), Panel1);
     buttonProcurar->setObjectName(QStringLiteral("buttonProcurar"));
-    buttonProcurar->setGeometry(lugar::buttonProcurar);
     connect(buttonProcurar, &QPushButton::clicked, this, &TformConfig::Button1Click);
 
     buttonOk = new GradBtn(QStringLiteral("&OK"), this);
     buttonOk->setObjectName(QStringLiteral("buttonOk"));
-    buttonOk->setGeometry(lugar::buttonOk);
     connect(buttonOk, &QPushButton::clicked, this, &TformConfig::buttonOkClick);
 
     buttonCancelar = new GradBtn(QStringLiteral("Cancelar"), this);
     buttonCancelar->setObjectName(QStringLiteral("buttonCancelar"));
-    buttonCancelar->setGeometry(lugar::buttonCancelar);
     connect(buttonCancelar, &QPushButton::clicked, this, &TformConfig::GradBtn3Click);
 
     FileListBox = new QListWidget(this);
     FileListBox->setObjectName(QStringLiteral("FileListBox"));
-    FileListBox->setGeometry(lugar::FileListBox);
     FileListBox->hide();
+
+    // Place and size: inside Panel1 unless marked "window"; a width of 0 leaves a label
+    // at its own size.
+    applyPlaces({
+        // control          left  top  width height
+        {Image1,                0,    0,  312,  315}, // window
+        {Panel1,               36,   56,  274,  225}, // window
+        {Label1,                6,    4,  149,   15},
+        {colorGrid,             5,   20,  152,  136},
+        {Label2,              159,   20,  110,   71},
+        {MemoExemplo,         158,   94,  111,   63},
+        {Label3,                6,  159,    0,    0},
+        {ComboSom,              7,  173,  264,   21},
+        {buttonOuvir,         122,  197,   73,   22},
+        {buttonProcurar,      197,  197,   73,   22},
+        {buttonOk,            158,  285,   73,   24}, // window
+        {buttonCancelar,      233,  285,   73,   24}, // window
+        {FileListBox,          29,  289,  145,   25}, // window, hidden
+    });
+    ComboSom->resize(ComboSom->width(), ComboSom->sizeHint().height()); // its height from the font
+
+    // Texts that do not fit their place in our font get a smaller one (fonteQueCabe).
+    Label2->setFont(fonteQueCabe(Label2->font(), [this](const QFontMetrics &m) {
+        const QRect caixa(QPoint(0, 0), Label2->size());
+        return m.boundingRect(caixa, Qt::TextWordWrap, Label2->text()).height() <= caixa.height();
+    }));
+    MemoExemplo->setFont(fonteQueCabe(MemoExemplo->font(), [this](const QFontMetrics &m) {
+        const qreal largura = MemoExemplo->contentsRect().width() - 2 * MemoExemplo->document()->documentMargin();
+        for (const QString &linha : MemoExemplo->toPlainText().split(QLatin1Char('\n')))
+            if (m.horizontalAdvance(linha.trimmed()) > largura)
+                return false;
+        return true;
+    }));
 }
 
 void TformConfig::apontaListaDeSons()
