@@ -2,6 +2,7 @@
 #include "shell/avisora_creditos.h"
 
 #include "platform/artwork.h"
+#include "platform/geometry.h"
 #include "platform/grad_btn.h"
 
 #include <QLabel>
@@ -10,25 +11,19 @@ namespace avisora {
 
 namespace {
 
-// The window's geometry: client area, headings at left 48 (bold Arial 16 px), a name
-// under each (Arial 13 px), the OK button.
 constexpr int kClientWidth = 324;
 constexpr int kClientHeight = 185;
-constexpr int kLeft = 48;
-
-struct Credit {
-    const char *headingName;
-    const char *heading;
-    int headingTop;
-    const char *nameName;
-    int nameTop;
-};
-constexpr Credit kCredits[] = {
-    {"labelProgramacao", "Programação:", 64, "labelAutorProgramacao", 82},
-    {"labelEdicao", "Edição:", 103, "labelAutorEdicao", 121},
-    {"labelIlustracoes", "Ilustrações:", 143, "labelAutorIlustracoes", 161},
-};
 const QString kAutores = QStringLiteral("Equipe Avisora");
+
+// A label over the picture: its text in Arial at a pixel height.
+QLabel *rotulo(QWidget *parent, const char *name, const QString &text, int pixels, bool bold = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(Artwork::arial(pixels, bold));
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
 
 } // namespace
 
@@ -41,30 +36,28 @@ TformCreditos::TformCreditos(QWidget *owner) : Form(owner)
     setInterceptMinimize(false);
     setBackground(Artwork::credits(QSize(325, 235))); // its top-left part fills the client area
 
-    QLabel **headings[] = {&labelProgramacao, &labelEdicao, &labelIlustracoes};
-    QLabel **names[] = {&labelAutorProgramacao, &labelAutorEdicao, &labelAutorIlustracoes};
-    for (size_t i = 0; i < std::size(kCredits); ++i) {
-        auto *heading = new QLabel(QString::fromUtf8(kCredits[i].heading), this);
-        heading->setObjectName(QLatin1String(kCredits[i].headingName));
-        heading->setFont(Artwork::arial(16, true));
-        heading->setAttribute(Qt::WA_TranslucentBackground);
-        heading->move(kLeft, kCredits[i].headingTop);
-        heading->adjustSize();
-        *headings[i] = heading;
-
-        auto *name = new QLabel(kAutores, this);
-        name->setObjectName(QLatin1String(kCredits[i].nameName));
-        name->setFont(Artwork::arial(13));
-        name->setAttribute(Qt::WA_TranslucentBackground);
-        name->move(kLeft, kCredits[i].nameTop);
-        name->adjustSize();
-        *names[i] = name;
-    }
-
+    // The headings in bold 16 px, a name under each in 13 px.
+    labelProgramacao = rotulo(this, "labelProgramacao", QStringLiteral("Programação:"), 16, true);
+    labelAutorProgramacao = rotulo(this, "labelAutorProgramacao", kAutores, 13);
+    labelEdicao = rotulo(this, "labelEdicao", QStringLiteral("Edição:"), 16, true);
+    labelAutorEdicao = rotulo(this, "labelAutorEdicao", kAutores, 13);
+    labelIlustracoes = rotulo(this, "labelIlustracoes", QStringLiteral("Ilustrações:"), 16, true);
+    labelAutorIlustracoes = rotulo(this, "labelAutorIlustracoes", kAutores, 13);
     GradBtn2 = new GradBtn(QStringLiteral("&OK"), this);
     GradBtn2->setObjectName(QStringLiteral("GradBtn2"));
-    GradBtn2->setGeometry(236, 151, 69, 23);
     connect(GradBtn2, &QPushButton::clicked, this, &TformCreditos::GradBtn2Click);
+
+    // Place and size; a width of 0 leaves a label at its own size.
+    applyPlaces({
+        // control               left  top  width height
+        {labelProgramacao,          48,   64,    0,    0},
+        {labelAutorProgramacao,     48,   82,    0,    0},
+        {labelEdicao,               48,  103,    0,    0},
+        {labelAutorEdicao,          48,  121,    0,    0},
+        {labelIlustracoes,          48,  143,    0,    0},
+        {labelAutorIlustracoes,     48,  161,    0,    0},
+        {GradBtn2,                 236,  151,   69,   23},
+    });
 }
 
 void TformCreditos::GradBtn2Click() { close(); }
