@@ -43,38 +43,34 @@ int main(int argc, char **argv)
     app.setProductTitle(QStringLiteral("Avisora 2.0"));
     app.setQuitOnLastWindowClosed(false);
 
-    auto *formAvisora2Main = new TformAvisora2Main(app.arguments());
-    auto *formConfig = new TformConfig();
-    auto *DataModule = new TDataModule1(&app);
-    const QString startError = ClearStaleMarks();
-    auto *formEditLembretes = new TformEditLembretes();
-    auto *formIncluiLembretes = new TformIncluiLembretes();
-    auto *formProcuraLembretes = new TformProcuraLembretes();
-    auto *formCreditos = new TformCreditos();
-    formEditLembretes->setSearchWindow(formProcuraLembretes);
-    formAvisora2Main->setWindows(formConfig, formEditLembretes, formIncluiLembretes, formProcuraLembretes,
-                                 formCreditos);
+    int rc = 0;
+    {
+        // The windows and the data module, in the order they are made; they go in the
+        // reverse order at the end of this block, without their close handling.
+        TformAvisora2Main formAvisora2Main(app.arguments());
+        TformConfig formConfig;
+        TDataModule1 DataModule;
+        const QString startError = ClearStaleMarks();
+        TformEditLembretes formEditLembretes;
+        TformIncluiLembretes formIncluiLembretes;
+        TformProcuraLembretes formProcuraLembretes;
+        TformCreditos formCreditos;
+        formEditLembretes.setSearchWindow(&formProcuraLembretes);
+        formAvisora2Main.setWindows(&formConfig, &formEditLembretes, &formIncluiLembretes, &formProcuraLembretes,
+                                    &formCreditos);
 
-    SingleInstance::listen(guard, formAvisora2Main, [formAvisora2Main] { formAvisora2Main->menuOpcoesClick(); });
+        TformAvisora2Main *principal = &formAvisora2Main;
+        SingleInstance::listen(guard, principal, [principal] { principal->menuOpcoesClick(); });
 
-    if (formAvisora2Main->windowState() & Qt::WindowMinimized)
-        app.minimize();
-    else
-        formAvisora2Main->show();
-    if (!startError.isEmpty())
-        QTimer::singleShot(0, formAvisora2Main, [formAvisora2Main, startError] {
-            formAvisora2Main->reportaErro(startError);
-        });
+        if (formAvisora2Main.windowState() & Qt::WindowMinimized)
+            app.minimize();
+        else
+            formAvisora2Main.show();
+        if (!startError.isEmpty())
+            QTimer::singleShot(0, principal, [principal, startError] { principal->reportaErro(startError); });
 
-    const int rc = app.exec();
-    // The end: windows go without their close handling.
-    delete formCreditos;
-    delete formProcuraLembretes;
-    delete formIncluiLembretes;
-    delete formEditLembretes;
-    delete formConfig;
-    delete formAvisora2Main;
-    delete DataModule;
+        rc = app.exec();
+    }
     // Everything is stored; what is left is Qt's own teardown.
     armExitDeadline(rc, std::chrono::seconds(5));
     return rc;
