@@ -7,7 +7,8 @@
 //                                 first, default 2, to watch what stays after closing)
 //
 // The whole check is TformAvisora2Main::ChecaLembretes with its reminder windows
-// offscreen (each one marks its reminder as shown: one synced commit a window), then
+// offscreen (each one marks its reminder as shown; the marks of one check share a synced
+// commit for up to a second of windows), then
 // the events that paint them; the windows are closed (clearing the marks) between runs.
 // The query alone is QueryCheca's text through the engine: prepare, open, read what
 // each window receives, close. The alarm sound is off (its start is asynchronous).

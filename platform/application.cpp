@@ -75,17 +75,23 @@ void Application::minimize()
 
     // Newest to oldest; a snapshot, since closing frees reminder windows.
     const QList<QPointer<Form>> snapshot = m_forms;
-    for (auto it = snapshot.crbegin(); it != snapshot.crend(); ++it) {
-        Form *form = it->data();
-        if (!form || !form->isVisible())
-            continue;
-        if (form == m_mainForm) {
-            if (tray)
-                form->hide();
-        } else {
-            form->close();
+    auto closing = [&] {
+        for (auto it = snapshot.crbegin(); it != snapshot.crend(); ++it) {
+            Form *form = it->data();
+            if (!form || !form->isVisible())
+                continue;
+            if (form == m_mainForm) {
+                if (tray)
+                    form->hide();
+            } else {
+                form->close();
+            }
         }
-    }
+    };
+    if (m_lote)
+        m_lote(closing);
+    else
+        closing();
     // Without a tray host a hidden program could not be reached again: leave the
     // main window minimised on the taskbar instead.
     if (!tray && m_mainForm)

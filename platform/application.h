@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace avisora {
@@ -51,6 +52,10 @@ public:
 
     bool isMinimized() const { return m_minimized; }
     void minimize();
+    // minimize() closes the windows inside lote(closing), when set: the program runs
+    // the close steps of its reminder windows as one batch of writes.
+    using Lote = std::function<void(const std::function<void()> &closing)>;
+    void setLote(Lote lote) { m_lote = std::move(lote); }
     void restore();
     // Whether a tray host is there to take the program (false offscreen).
     bool trayAvailable() const;
@@ -91,6 +96,7 @@ private:
     // for the user's minimise or restore.
     bool m_applyingMinimize = false;
     std::optional<bool> m_trayOverride;
+    Lote m_lote;
 };
 
 // A window of the program: fixed client size, background picture, the show,

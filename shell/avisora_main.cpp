@@ -141,6 +141,19 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
 
     if (auto *app = Application::instance()) {
         app->setMainForm(this);
+        // Going to the tray closes every reminder window: the marks they clear share
+        // their transactions. A commit that fails is reported once the tray is reached.
+        app->setLote([](const std::function<void()> &fecha) {
+            try {
+                Database::inBatch(fecha);
+            } catch (const std::exception &error) {
+                const QString texto = QString::fromUtf8(error.what());
+                QTimer::singleShot(0, qApp, [texto] {
+                    if (auto *app = Application::instance())
+                        app->showException(texto);
+                });
+            }
+        });
         connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { sessionSaveRequested(); });
         connect(app, &Application::sessionEnding, this, &TformAvisora2Main::sessionEnding);
     }
@@ -152,6 +165,8 @@ TformAvisora2Main::~TformAvisora2Main()
     // object is gone: they no longer report to it.
     for (QObject *child : children())
         disconnect(child, &QObject::destroyed, this, nullptr);
+    if (auto *app = Application::instance())
+        app->setLote({});
 }
 
 void TformAvisora2Main::setWindows(TformConfig *config, TformEditLembretes *edit, TformIncluiLembretes *inclui,
@@ -203,34 +218,59 @@ void TformAvisora2Main::ChecaLembretes()
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(800, 600);
     QPoint first;
     int opened = 0;
-    for (const LembreteDevido &devido : lidos.devidos) {
+    QStringList erros;
+    if (!lidos.erro.isEmpty())
+        erros << lidos.erro;
+    auto abre = [&](const LembreteDevido &devido) {
         // Reminder windows are top-level windows of their own, so that a modal window
         // of the program waiting for the user does not block them; the main window
         // owns them and destroys those still open when it goes.
-        auto *window = new TformExibeLembretes(this);
-        m_janelas.append(window);
-        ++m_openReminderWindows;
-        connect(window, &QObject::destroyed, this, [this] {
-            // The last one gone: what the windows held goes back to the system.
-            if (--m_openReminderWindows == 0)
-                releaseFreedMemory();
-        });
-        window->DataLembrete = devido.data;
-        window->HoraLembrete = devido.hora;
-        window->RepeticaoLembrete = devido.repeticao;
-        window->CodigoLembrete = devido.codigo;
-        window->memoLembrete->clear();
-        window->memoLembrete->setStoredText(devido.texto);
-        window->show();
-        if (opened == 0)
-            first = window->pos();
-        else
-            window->move(CascadePosition(first, opened, screen));
+        QPointer<TformExibeLembretes> window;
+        try {
+            window = new TformExibeLembretes(this);
+            m_janelas.append(window);
+            ++m_openReminderWindows;
+            connect(window, &QObject::destroyed, this, [this] {
+                // The last one gone: what the windows held goes back to the system.
+                if (--m_openReminderWindows == 0)
+                    releaseFreedMemory();
+            });
+            window->DataLembrete = devido.data;
+            window->HoraLembrete = devido.hora;
+            window->RepeticaoLembrete = devido.repeticao;
+            window->CodigoLembrete = devido.codigo;
+            window->memoLembrete->clear();
+            window->memoLembrete->setStoredText(devido.texto);
+            window->show(); // marks its reminder as shown
+            if (opened == 0)
+                first = window->pos();
+            else
+                window->move(CascadePosition(first, opened, screen));
+        } catch (const std::exception &error) {
+            // A window that could not be made whole goes, and its close clears the
+            // mark it may have set: no reminder stays marked without a window.
+            if (window)
+                window->close();
+            erros << QString::fromUtf8(error.what());
+            return;
+        }
         m_lastCheck.append(window);
         ++opened;
+    };
+    try {
+        // The windows' marks share their transactions: one synced commit for up to a
+        // second of windows instead of one a window. Each window still marks its own
+        // reminder as it shows; a mark the file refuses leaves that window on screen
+        // unmarked, as a failed mark always does.
+        Database::inBatch([&] {
+            for (const LembreteDevido &devido : lidos.devidos)
+                abre(devido);
+        });
+    } catch (const std::exception &error) {
+        erros << QString::fromUtf8(error.what()); // a commit of marks that failed
     }
     // After the windows: a failure never keeps the readable reminders off the screen.
-    reportaErro(lidos.erro);
+    reportaErro(erros.join(QLatin1Char('\n')));
 }
 
 void TformAvisora2Main::reportaErro(const QString &texto)

@@ -13,6 +13,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <memory>
 
 #ifndef _WIN32
@@ -95,6 +96,8 @@ QString Connection::lastErrorText() const { return m_lastError; }
 bool Connection::lastErrorWasBusy() const { return m_lastBusy; }
 
 qlonglong Connection::lastInsertRowid() const { return sqlite3_last_insert_rowid(m_db); }
+
+bool Connection::inTransaction() const { return sqlite3_get_autocommit(m_db) == 0; }
 
 Statement Connection::prepareKept(const QString &sql, const QString &what)
 {
@@ -200,6 +203,10 @@ std::unique_ptr<Connection> g_alias;
 // Bumped by every new alias connection: cursors drop what they prepared on an older one.
 int g_generation = 0;
 int g_transactionDepth = 0;
+// Inside Database::inBatch; its transaction begun and not yet committed, since when.
+bool g_batch = false;
+bool g_batchOpen = false;
+std::chrono::steady_clock::time_point g_batchBegun;
 
 // Which file a path names now. On Windows SQLite opens the file without sharing its
 // deletion, so it cannot be renamed or replaced while open: no identity is needed there.
@@ -269,6 +276,7 @@ Connection &Database::connection()
     g_alias = std::move(connection);
     ++g_generation;
     g_transactionDepth = 0;
+    g_batchOpen = false;
     return *g_alias;
 }
 
@@ -277,13 +285,14 @@ void Database::reset()
     g_alias.reset();
     ++g_generation;
     g_transactionDepth = 0;
+    g_batchOpen = false;
 }
 
 int Database::generation() { return g_generation; }
 
 bool Database::reopenIfReplaced()
 {
-    if (!g_alias || g_transactionDepth > 0)
+    if (!g_alias || g_transactionDepth > 0 || g_batchOpen)
         return false;
     if (identityOf(g_alias->path()) == g_aliasIdentity)
         return false;
@@ -300,13 +309,12 @@ bool Database::reopenIfReplaced()
     return true;
 }
 
-void Database::inTransaction(const std::function<void()> &work)
+namespace {
+
+QString textoCommit() { return QStringLiteral("A gravação no alias %1 não foi concluída").arg(quotedAliasName()); }
+
+void beginImmediate(Connection &db)
 {
-    Connection &db = connection();
-    if (g_transactionDepth > 0) { // already inside one: the outer one commits
-        work();
-        return;
-    }
     try {
         db.exec(QStringLiteral("BEGIN IMMEDIATE"), {}, QStringLiteral("Não foi possível começar a gravação no alias %1")
                                                            .arg(quotedAliasName()));
@@ -314,21 +322,92 @@ void Database::inTransaction(const std::function<void()> &work)
         if (db.lastErrorWasBusy())
             raiseEngineError(QStringLiteral("O banco de dados do alias %1 (%2) está ocupado por outro programa há mais "
                                         "de %3 segundos; tente de novo.")
-                             .arg(quotedAliasName(), aliasPath())
+                             .arg(quotedAliasName(), Database::aliasPath())
                              .arg(Connection::kBusyTimeoutMs / 1000));
         throw;
     }
+}
+
+void rollbackQuietly(Connection &db)
+{
+    try {
+        db.exec(QStringLiteral("ROLLBACK"));
+    } catch (const EngineError &) {
+        // SQLite already rolled back (a failed COMMIT may end the transaction itself).
+    }
+}
+
+// The batch's transaction ends here; on a failure nothing of it stays and it raises.
+void commitBatch(Connection &db)
+{
+    g_batchOpen = false;
+    try {
+        db.exec(QStringLiteral("COMMIT"), {}, textoCommit());
+    } catch (const EngineError &) {
+        rollbackQuietly(db);
+        throw;
+    }
+}
+
+// One post inside a batch: in the batch's transaction (begun here when none is open,
+// committed first when it has been open for a slice), as a savepoint of its own, so the
+// post is written whole or not at all.
+void batchStep(Connection &db, const std::function<void()> &work)
+{
+    if (g_batchOpen && std::chrono::steady_clock::now() - g_batchBegun >= Database::kBatchSlice)
+        commitBatch(db);
+    if (!g_batchOpen) {
+        beginImmediate(db);
+        g_batchOpen = true;
+        g_batchBegun = std::chrono::steady_clock::now();
+    }
+    const int generation = g_generation;
+    db.exec(QStringLiteral("SAVEPOINT avisora_passo"));
+    ++g_transactionDepth;
+    try {
+        work();
+    } catch (...) {
+        if (generation != g_generation)
+            throw; // the connection went away, and the transaction with it
+        g_transactionDepth = 0;
+        if (db.inTransaction()) {
+            try {
+                db.exec(QStringLiteral("ROLLBACK TO avisora_passo"));
+                db.exec(QStringLiteral("RELEASE avisora_passo"));
+            } catch (const EngineError &) {
+                rollbackQuietly(db);
+                g_batchOpen = false;
+            }
+        } else {
+            g_batchOpen = false; // SQLite ended the transaction itself: the next post begins one
+        }
+        throw;
+    }
+    g_transactionDepth = 0;
+    db.exec(QStringLiteral("RELEASE avisora_passo"));
+}
+
+} // namespace
+
+void Database::inTransaction(const std::function<void()> &work)
+{
+    Connection &db = connection();
+    if (g_transactionDepth > 0) { // already inside one: the outer one commits
+        work();
+        return;
+    }
+    if (g_batch) {
+        batchStep(db, work);
+        return;
+    }
+    beginImmediate(db);
     ++g_transactionDepth;
     const int generation = g_generation;
     auto rollback = [&] {
         if (generation != g_generation)
             return; // the connection went away, and the transaction with it
         g_transactionDepth = 0;
-        try {
-            db.exec(QStringLiteral("ROLLBACK"));
-        } catch (const EngineError &) {
-            // SQLite already rolled back (a failed COMMIT may end the transaction itself).
-        }
+        rollbackQuietly(db);
     };
     try {
         work();
@@ -337,12 +416,39 @@ void Database::inTransaction(const std::function<void()> &work)
         throw;
     }
     try {
-        db.exec(QStringLiteral("COMMIT"), {}, QStringLiteral("A gravação no alias %1 não foi concluída").arg(quotedAliasName()));
+        db.exec(QStringLiteral("COMMIT"), {}, textoCommit());
     } catch (const EngineError &) {
         rollback();
         throw;
     }
     g_transactionDepth = 0;
+}
+
+void Database::inBatch(const std::function<void()> &work)
+{
+    if (g_batch || g_transactionDepth > 0) { // inside one already: it decides
+        work();
+        return;
+    }
+    g_batch = true;
+    const int generation = g_generation;
+    auto end = [&] {
+        g_batch = false;
+        if (generation != g_generation || !g_batchOpen || !g_alias)
+            return;
+        commitBatch(*g_alias);
+    };
+    try {
+        work();
+    } catch (...) {
+        // Every post that ended stands: what was written is kept.
+        try {
+            end();
+        } catch (const EngineError &) {
+        }
+        throw;
+    }
+    end();
 }
 
 QString Database::translateSql(const QString &localSql, QStringList *names)

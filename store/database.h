@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -50,6 +51,8 @@ public:
     QList<QVariantList> rows(const QString &sql, const QVariantList &values = {}, const QString &what = {});
 
     qlonglong lastInsertRowid() const;
+    // A transaction is open (SQLite ends one itself after some failures).
+    bool inTransaction() const;
 
     // A statement of this text kept by keep(), else a new one. Texts run again and
     // again (the due check, the search window's queries) are then prepared once.
@@ -112,6 +115,21 @@ public:
     // Runs work inside BEGIN IMMEDIATE ... COMMIT; rolls back and rethrows on failure.
     // Nested calls run inside the outer transaction, which commits.
     static void inTransaction(const std::function<void()> &work);
+    // Runs work with the transactions it begins (every post, every inTransaction)
+    // grouped: they share one transaction, begun at the first of them and committed
+    // when work ends, or before one of them once it has been open kBatchSlice, so that
+    // another program writing the file never waits longer than that. Each of them is
+    // still written whole or not at all (a savepoint); a failure of one raises to its
+    // caller and leaves the others. A commit that fails loses what was written since
+    // the last one and raises: at the end of work from here, midway from the
+    // inTransaction that came next. When work raises, what was written is committed
+    // and the exception goes on. Inside an inTransaction or another batch, work just
+    // runs. For many small writes that must all be tried (the due check's marks, the
+    // marks cleared when the program goes to the tray): one synced commit a slice
+    // instead of one a write. work must not wait for the user (a nested message loop):
+    // an open transaction lasts until the next write or the end of work.
+    static void inBatch(const std::function<void()> &work);
+    static constexpr std::chrono::milliseconds kBatchSlice{1000};
 
     // Local SQL to SQLite: "descending"/"ascending" become DESC/ASC, every ":name"
     // becomes "?" and its name is appended to names (a name used twice appears twice).

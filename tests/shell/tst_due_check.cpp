@@ -404,6 +404,49 @@ private slots:
         QVERIFY(m_f->alias.reminder(c)->exibindo.toBool());
     }
 
+    // One check's marks, and the marks cleared on the way to the tray, are written in
+    // shared transactions: each is on the file when the check or the closing ends, and
+    // one the file refuses is that window's alone.
+    void marksOfACheckAndOfTheTrayAreWrittenTogether()
+    {
+        QList<qlonglong> c;
+        for (int i = 0; i < 4; ++i)
+            c << m_f->alias.addReminder(kHoje, QTime(9, i), QStringLiteral("lembrete %1").arg(i));
+        m_f->alias.exec(QStringLiteral("CREATE TRIGGER recusa_marca BEFORE UPDATE OF Exibindo ON lembretes "
+                                       "WHEN NEW.Exibindo AND NEW.Codigo = %1 "
+                                       "BEGIN SELECT RAISE(ABORT, 'marca recusada no teste'); END").arg(c[1]));
+        MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
+        m_f->clock.set(at(QTime(10, 0, 0, 300)));
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        main.ChecaLembretes();
+        QCOMPARE(visibleReminderWindowCount(), 4);
+        // Read through another connection: committed.
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(m_f->alias.reminder(c[i])->exibindo.toBool(), i != 1);
+        QTRY_VERIFY(!MessageBox::shown().isEmpty());
+        QVERIFY(MessageBox::shown().last().text.contains(QStringLiteral("marca recusada no teste")));
+        m_f->alias.exec(QStringLiteral("DROP TRIGGER recusa_marca"));
+
+        // The tray: every window closed, every mark cleared but the one refused,
+        // which the next check clears.
+        m_f->alias.exec(QStringLiteral("CREATE TRIGGER recusa_limpar BEFORE UPDATE OF Exibindo ON lembretes "
+                                       "WHEN NOT NEW.Exibindo AND NEW.Codigo = %1 "
+                                       "BEGIN SELECT RAISE(ABORT, 'limpeza recusada no teste'); END").arg(c[2]));
+        Application::instance()->setTrayAvailableOverride(true);
+        Application::instance()->minimize();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(visibleReminderWindowCount(), 0);
+        QCOMPARE(m_f->alias.scalar(QStringLiteral("SELECT group_concat(Codigo) FROM lembretes WHERE Exibindo")).toString(),
+                 QString::number(c[2]));
+        m_f->alias.exec(QStringLiteral("DROP TRIGGER recusa_limpar"));
+        Application::instance()->restore();
+        Application::instance()->setTrayAvailableOverride(std::nullopt);
+        main.ChecaLembretes(); // clears the pending mark, then opens all four again
+        QCOMPARE(visibleReminderWindowCount(), 4);
+        QCOMPARE(m_f->alias.scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Exibindo")).toInt(), 4);
+        MessageBox::setAnswerHook({});
+    }
+
 private:
     std::unique_ptr<ProgramFixture> m_f;
 };

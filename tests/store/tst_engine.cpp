@@ -80,6 +80,7 @@ private slots:
     void mixedDirectionIndexWithTies();
     void postsInsideOneTransaction();
     void reopenedCursorFollowsSchemaChangedElsewhere();
+    void postsInABatch();
 };
 
 void TestEngine::missingAliasNamesAliasAndFile()
@@ -649,6 +650,54 @@ void TestEngine::reopenedCursorFollowsSchemaChangedElsewhere()
     t.open();
     QVERIFY(t.isEmpty());
     QCOMPARE(t.fieldNames(), (QStringList{"N", "Texto"}));
+}
+
+// Posts in a batch share a transaction: another connection sees them when it commits,
+// at the end or once it has been open a slice. Each post is still whole or absent.
+void TestEngine::postsInABatch()
+{
+    TestAlias alias;
+    Table t(QStringLiteral("lembretes.db"), QStringLiteral("lembretes"));
+    t.open();
+    auto add = [&](int minute) {
+        t.insert();
+        t.setAsDateTime(QStringLiteral("Data"), day(2024, 9, 1));
+        t.setAsDateTime(QStringLiteral("Hora"), at(8, minute));
+        t.post();
+    };
+    auto addWithoutHora = [&] {
+        t.insert();
+        t.setAsDateTime(QStringLiteral("Data"), day(2024, 9, 2));
+        t.post(); // NOT NULL: refused
+    };
+    Database::inBatch([&] {
+        add(1);
+        add(2);
+        QCOMPARE(alias.count(), 0); // not committed yet
+        QVERIFY_THROWS_EXCEPTION(EngineError, addWithoutHora());
+        t.cancel();
+        // An atomic group inside it is still atomic.
+        QVERIFY_THROWS_EXCEPTION(EngineError, Database::inTransaction([&] {
+            add(3);
+            throw EngineError(QStringLiteral("interrompido"));
+        }));
+        add(4);
+        QCOMPARE(alias.count(), 0);
+        QTest::qWait(int(Database::kBatchSlice.count()) + 100);
+        add(5); // the first four's transaction is committed before this one
+        QCOMPARE(alias.count(), 3);
+    });
+    QCOMPARE(alias.count(), 4);
+    QCOMPARE(alias.count(), int(alias.scalar(QStringLiteral("SELECT count(*) FROM lembretes WHERE Hora <> '08:03:00.000'")).toInt()));
+
+    // Work that raises keeps the posts that ended before it.
+    QVERIFY_THROWS_EXCEPTION(EngineError, Database::inBatch([&] {
+        add(6);
+        throw EngineError(QStringLiteral("interrompido"));
+    }));
+    QCOMPARE(alias.count(), 5);
+    add(7); // and each post stands alone again afterwards
+    QCOMPARE(alias.count(), 6);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
