@@ -15,6 +15,7 @@
 #include "alerting/avisora_exibe.h"
 #include "bench/bench_util.h"
 #include "platform/application.h"
+#include "platform/core/free_memory.h"
 #include "platform/message_box.h"
 #include "settings/avisora_configdados.h"
 #include "shell/avisora_main.h"
@@ -23,7 +24,6 @@
 #include "tests/support/core/fake_clock.h"
 
 #include <QTemporaryDir>
-#include <malloc.h>
 #include <QTimer>
 
 using namespace avisora;
@@ -155,7 +155,7 @@ void medeJanelas()
         fechaJanelas(main);
     }
     const double fechadas = statusKiB("VmRSS");
-    malloc_trim(0); // what the allocator keeps for later, given back
+    avisora::releaseFreedMemory(); // what the allocator keeps for later, given back
     const double devolvidas = statusKiB("VmRSS");
     figura("janelas500.por_janela", mediana(porJanela), "ms", QStringLiteral("mediana de %1 checagens de 500 janelas, pintadas").arg(voltas + 1));
     figura("janelas500.checagem", primeira.inteira, "ms", QStringLiteral("a primeira checagem inteira"));

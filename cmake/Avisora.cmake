@@ -6,7 +6,11 @@ if(AVISORA_CCACHE)
 endif()
 
 function(avisora_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /utf-8 /permissive-)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  endif()
 endfunction()
 
 # avisora_folder_library(name LIBS ...): the folder's one library, made of every
@@ -27,16 +31,24 @@ function(avisora_folder_library name)
   avisora_warnings(${name})
 endfunction()
 
-# avisora_program(name SOURCE main_x.cpp LIBS ...): a program in build/bin, linked with
-# every relocation resolved at start and then read-only (full RELRO) where ELF has it.
+# avisora_program(name [GUI] SOURCE main_x.cpp LIBS ...): a program in build/bin, linked
+# with every relocation resolved at start and then read-only (full RELRO) where ELF has
+# it. GUI: a windowed program (no console on Windows) carrying the application icon as
+# its Windows resource.
 function(avisora_program name)
-  cmake_parse_arguments(ARG "" "SOURCE" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "SOURCE" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     target_link_options(${name} PRIVATE LINKER:-z,relro LINKER:-z,now)
   endif()
   avisora_warnings(${name})
+  if(ARG_GUI)
+    set_target_properties(${name} PROPERTIES WIN32_EXECUTABLE ON)
+    if(TARGET avisora_icone)
+      target_link_libraries(${name} PRIVATE avisora_icone)
+    endif()
+  endif()
 endfunction()
 
 # Environment of every test: offscreen windows, pinned time zone and language.
@@ -51,7 +63,7 @@ set(AVISORA_TEST_ENV
 function(avisora_test name)
   cmake_parse_arguments(ARG "CORE" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY $<1:${CMAKE_BINARY_DIR}/tests>)
   if(ARG_CORE)
     target_link_libraries(${name} PRIVATE avisora_testsupport_core Qt6::Test ${ARG_LIBS})
     avisora_core_only(${name})
@@ -59,7 +71,12 @@ function(avisora_test name)
     target_link_libraries(${name} PRIVATE avisora_testsupport Qt6::Test ${ARG_LIBS})
   endif()
   avisora_warnings(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  if(CMAKE_CROSSCOMPILING AND WIN32)
+    # Under Wine, through the runner that shows the test's report (tools/wine_run.sh).
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tools/wine_run.sh --qtest $<TARGET_FILE:${name}>)
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+  endif()
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${AVISORA_TEST_ENV}" TIMEOUT 300)
 endfunction()
 

@@ -22,9 +22,13 @@ Application::Application(int &argc, char **argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("avisora"));
 
+    // Qt's own folder, else translations/ beside the program, where the Windows build
+    // and its installer put the file.
     auto *qtTexts = new QTranslator(this);
     if (qtTexts->load(QStringLiteral("qtbase_pt_BR"),
-                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        qtTexts->load(QStringLiteral("qtbase_pt_BR"),
+                      applicationDirPath() + QStringLiteral("/translations")))
         installTranslator(qtTexts);
     else
         delete qtTexts;

@@ -13,9 +13,11 @@
 // normal state by any other way (the tray menu's "Opções") also ends the minimised
 // state, so isMinimized() never says "in the tray" while the main window is on screen.
 //
-// The constructor loads Qt's own Brazilian Portuguese texts (qtbase_pt_BR.qm), makes the
-// program's font the 11-pixel sans of Artwork::sansSerif the default, and names the
-// application "avisora" (the data and settings folders of both programs). It leaves
+// The constructor loads Qt's own Brazilian Portuguese texts (qtbase_pt_BR.qm, from Qt's
+// translations folder or translations/ beside the program), makes the
+// program's font the 11-pixel sans of Artwork::sansSerif the default, gives every window
+// the application icon, and names the application "avisora" (the data and settings
+// folders of both programs). It leaves
 // quitOnLastWindowClosed as Qt has it: a tray program turns it off itself.
 #pragma once
 

@@ -1,8 +1,82 @@
-// WAV playback through one QSoundEffect.
+// WAV playback: PlaySound on Windows, one QSoundEffect elsewhere.
 #include "platform/sound.h"
 
-#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
+
+#ifdef _WIN32
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+namespace avisora {
+
+namespace {
+
+struct State {
+    QString lastPath;
+    int starts = 0;
+    bool started = false;
+};
+
+State &state()
+{
+    static State s;
+    return s;
+}
+
+} // namespace
+
+void SoundPlayer::play(const QString &path)
+{
+    State &s = state();
+    s.lastPath = path;
+    s.started = false;
+    // The system's one player: any new call cuts off the sound playing.
+    PlaySoundW(nullptr, nullptr, 0);
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile() || !info.isReadable())
+        return; // silent: no default beep for a file that is not there
+    if (info.size() > kMaxBytes)
+        return;
+    ++s.starts;
+    const std::wstring file = QDir::toNativeSeparators(info.absoluteFilePath()).toStdWString();
+    // A file that is no WAV, or no audio device, makes PlaySound refuse it: nothing
+    // is heard and nothing is reported.
+    s.started = PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+}
+
+void SoundPlayer::stop()
+{
+    PlaySoundW(nullptr, nullptr, 0);
+}
+
+QString SoundPlayer::lastPath()
+{
+    return state().lastPath;
+}
+
+int SoundPlayer::startCount()
+{
+    return state().starts;
+}
+
+bool SoundPlayer::lastStarted()
+{
+    return state().started;
+}
+
+void SoundPlayer::shutdown()
+{
+    stop();
+}
+
+} // namespace avisora
+
+#else
+
+#include <QCoreApplication>
 #include <QPointer>
 #include <QSoundEffect>
 #include <QUrl>
@@ -15,6 +89,7 @@ struct State {
     QPointer<QSoundEffect> effect;
     QString lastPath;
     int starts = 0;
+    bool started = false;
 };
 
 State &state()
@@ -41,6 +116,7 @@ void SoundPlayer::play(const QString &path)
 {
     State &s = state();
     s.lastPath = path;
+    s.started = false;
     QSoundEffect *effect = player();
     if (effect)
         effect->stop();
@@ -58,6 +134,7 @@ void SoundPlayer::play(const QString &path)
     if (effect->source() != url)
         effect->setSource(url);
     effect->play();
+    s.started = true;
 }
 
 void SoundPlayer::stop()
@@ -76,6 +153,11 @@ int SoundPlayer::startCount()
     return state().starts;
 }
 
+bool SoundPlayer::lastStarted()
+{
+    return state().started;
+}
+
 void SoundPlayer::shutdown()
 {
     State &s = state();
@@ -84,3 +166,5 @@ void SoundPlayer::shutdown()
 }
 
 } // namespace avisora
+
+#endif

@@ -32,13 +32,13 @@ const QString kValorIdxFundo = QStringLiteral("IdxFundo");
 constexpr int kIdxTextoPadrao = 0;  // black
 constexpr int kIdxFundoPadrao = 11; // yellow
 
-// HKEY_LOCAL_MACHINE cannot be written by an ordinary user on Windows, so there the
-// same keys live under HKEY_CURRENT_USER; the registry file keeps the machine root.
-#ifdef _WIN32
-constexpr Registry::Root kRaiz = Registry::Root::CurrentUser;
-#else
-constexpr Registry::Root kRaiz = Registry::Root::LocalMachine;
-#endif
+// HKEY_LOCAL_MACHINE cannot be written by an ordinary user on Windows, so in the
+// Windows registry the same keys live under HKEY_CURRENT_USER; the registry file
+// keeps the machine root on every system.
+Registry::Root Raiz()
+{
+    return Registry::usesFile() ? Registry::Root::LocalMachine : Registry::Root::CurrentUser;
+}
 
 QString g_pastaDefinida;
 
@@ -88,7 +88,7 @@ void LeConfiguracoes()
 {
     bool gravarPadroes = false;
     try {
-        Registry reg(kRaiz);
+        Registry reg(Raiz());
         if (reg.openKey(kChavePrincipal, false)) {
             try {
                 SomLembrete = reg.readString(kValorSom); // absent: "" (no sound)
@@ -137,7 +137,7 @@ void LeConfiguracoes()
 void GravaConfiguracoes()
 {
     try {
-        Registry reg(kRaiz);
+        Registry reg(Raiz());
         reg.openKey(kChavePrincipal, true);
         reg.writeString(kValorSom, SomLembrete);
         reg.closeKey();

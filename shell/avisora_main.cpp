@@ -11,6 +11,7 @@
 #include "platform/memo.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
+#include "platform/show_command.h"
 #include "platform/sound.h"
 #include "platform/tray_icon.h"
 #include "settings/avisora_config.h"
@@ -71,7 +72,7 @@ QPoint CascadePosition(QPoint first, int index, QSize screen)
     return {x, y};
 }
 
-TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullptr)
+TformAvisora2Main::TformAvisora2Main(const QStringList &arguments, int showCommand) : Form(nullptr)
 {
     setObjectName(QStringLiteral("formAvisora2Main"));
     setWindowTitle(QStringLiteral("Avisora 99"));
@@ -132,7 +133,8 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments) : Form(nullpt
     connect(trayIcon, &TrayIcon::doubleClicked, this, &TformAvisora2Main::menuOpcoesClick);
     PodeFechar = false;
     armaTimerCheck();
-    if (arguments.size() > 1 && arguments.at(1) == QLatin1String("minimize")) {
+    if ((arguments.size() > 1 && arguments.at(1) == QLatin1String("minimize")) ||
+        showCommand == kShowMinNoActive) {
         // Only the state is set here; the entry then sends the program to the tray.
         setInterceptMinimize(false);
         setWindowState(windowState() | Qt::WindowMinimized);

@@ -46,8 +46,10 @@ public:
     static constexpr int kMaxWindowsPerCheck = Checagem::kMaxJanelas;
 
     // Sets up the minute, the date formats, the tray icon and the timer; "minimize"
-    // as the first argument (exactly) starts the window minimised.
-    explicit TformAvisora2Main(const QStringList &arguments);
+    // as the first argument (exactly), or the launcher's show command 7 (a Windows
+    // shortcut set to start minimised, platform/show_command.h), starts the window
+    // minimised.
+    explicit TformAvisora2Main(const QStringList &arguments, int showCommand = 0);
     ~TformAvisora2Main() override;
 
     // The windows the buttons and the tray menu open; created after this one.

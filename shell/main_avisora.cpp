@@ -7,10 +7,12 @@
 #include "platform/application.h"
 #include "platform/core/exit_deadline.h"
 #include "platform/core/single_instance.h"
+#include "platform/show_command.h"
 #include "settings/avisora_config.h"
 #include "shell/avisora_creditos.h"
 #include "shell/avisora_main.h"
 #include "shell/startup.h"
+#include "store/alias_setup.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
 
@@ -43,11 +45,20 @@ int main(int argc, char **argv)
     app.setProductTitle(QStringLiteral("Avisora 2.0"));
     app.setQuitOnLastWindowClosed(false);
 
+#ifdef _WIN32
+    // No launcher script runs before the program on Windows: a new user's database is
+    // made here, before anything opens it, as avisora_instala does elsewhere.
+    const AliasSetup setup = ensureAliasDatabase();
+    if (setup.outcome == AliasSetup::Outcome::Failed)
+        app.showException(setup.message);
+#endif
+
+    const int showCommand = launcherShowCommand();
     int rc = 0;
     {
         // The windows and the data module, in the order they are made; they go in the
         // reverse order at the end of this block, without their close handling.
-        TformAvisora2Main formAvisora2Main(app.arguments());
+        TformAvisora2Main formAvisora2Main(app.arguments(), showCommand);
         TformConfig formConfig;
         TDataModule1 DataModule;
         const QString startError = ClearStaleMarks();
@@ -64,6 +75,8 @@ int main(int argc, char **argv)
 
         if (formAvisora2Main.windowState() & Qt::WindowMinimized)
             app.minimize();
+        else if (showCommand == kShowMaximized)
+            formAvisora2Main.showMaximized();
         else
             formAvisora2Main.show();
         if (!startError.isEmpty())

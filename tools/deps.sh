@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Avisora needs to build, run and test, when missing.
+#   tools/deps.sh [--test | --windows]
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config
@@ -7,9 +8,16 @@ packages=(
   libsqlite3-dev sqlite3 libical-dev
   fonts-liberation
 )
-if [ "${1:-}" = "--test" ]; then
-  packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 desktop-file-utils lintian dbus-daemon at-spi2-core python3-pyatspi)
-fi
+# The Windows build (tools/windows.sh): the cross compiler, Wine to run its programs
+# and tests, NSIS for the installer. The test set includes it, as CI runs both.
+windows=(g++-mingw-w64-x86-64-posix wine64 nsis ninja-build)
+case "${1:-}" in
+  --test)
+    packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 desktop-file-utils lintian dbus-daemon at-spi2-core python3-pyatspi)
+    packages+=("${windows[@]}") ;;
+  --windows)
+    packages+=("${windows[@]}") ;;
+esac
 # One query for the whole list: what it does not report as installed is missing.
 installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed$/ {print $1}')
 missing=()

@@ -1,18 +1,41 @@
-// The registry: the Win32 registry on Windows, the JSON registry file elsewhere.
+// The registry: the Win32 registry on Windows, the JSON registry file elsewhere and
+// wherever AVISORA_REGISTRY names one.
 #include "platform/core/registry.h"
 
-#ifdef _WIN32
+#include <QCborValue>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
 
+#include <optional>
+
+#ifdef _WIN32
 #include <windows.h>
 
 #include <vector>
+#endif
 
 namespace avisora {
 
-struct Registry::Impl {
-    HKEY root;
-    HKEY key = nullptr;
+// One way of storing keys; Registry picks one at construction.
+class RegistryBackend {
+public:
+    virtual ~RegistryBackend() = default;
+    virtual bool openKey(const QString &path, bool canCreate) = 0;
+    virtual void closeKey() = 0;
+    virtual bool valueExists(const QString &name) const = 0;
+    virtual QString readString(const QString &name) const = 0;
+    virtual int readInteger(const QString &name) const = 0;
+    virtual void writeString(const QString &name, const QString &value) = 0;
+    virtual void writeInteger(const QString &name, int value) = 0;
 };
+
+#ifdef _WIN32
 
 namespace {
 
@@ -36,44 +59,49 @@ QString systemText(LONG code)
     return text;
 }
 
-} // namespace
-
-Registry::Registry(Root root) : d(std::make_unique<Impl>())
-{
-    d->root = root == Root::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
-}
-
-Registry::~Registry()
-{
-    try {
-        closeKey();
-    } catch (...) {
+// The Win32 registry under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER.
+class Win32Backend final : public RegistryBackend {
+public:
+    explicit Win32Backend(Registry::Root root)
+        : m_root(root == Registry::Root::LocalMachine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER)
+    {
     }
-}
+    bool openKey(const QString &path, bool canCreate) override;
+    void closeKey() override;
+    bool valueExists(const QString &name) const override;
+    QString readString(const QString &name) const override;
+    int readInteger(const QString &name) const override;
+    void writeString(const QString &name, const QString &value) override;
+    void writeInteger(const QString &name, int value) override;
 
-bool Registry::openKey(const QString &path, bool canCreate)
+private:
+    HKEY m_root;
+    HKEY m_key = nullptr;
+};
+
+bool Win32Backend::openKey(const QString &path, bool canCreate)
 {
     closeKey();
     const std::wstring sub = keyPath(path).toStdWString();
     HKEY key = nullptr;
     LONG rc;
     if (canCreate)
-        rc = RegCreateKeyExW(d->root, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+        rc = RegCreateKeyExW(m_root, sub.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                              KEY_ALL_ACCESS, nullptr, &key, nullptr);
     else
-        rc = RegOpenKeyExW(d->root, sub.c_str(), 0, KEY_ALL_ACCESS, &key);
+        rc = RegOpenKeyExW(m_root, sub.c_str(), 0, KEY_ALL_ACCESS, &key);
     if (rc != ERROR_SUCCESS)
         return false;
-    d->key = key;
+    m_key = key;
     return true;
 }
 
-void Registry::closeKey()
+void Win32Backend::closeKey()
 {
-    if (!d->key)
+    if (!m_key)
         return;
-    HKEY key = d->key;
-    d->key = nullptr;
+    HKEY key = m_key;
+    m_key = nullptr;
     const LONG rc = RegFlushKey(key);
     RegCloseKey(key);
     if (rc != ERROR_SUCCESS)
@@ -81,22 +109,22 @@ void Registry::closeKey()
                                 .arg(systemText(rc)));
 }
 
-bool Registry::valueExists(const QString &name) const
+bool Win32Backend::valueExists(const QString &name) const
 {
-    if (!d->key)
+    if (!m_key)
         return false;
     const std::wstring n = name.toStdWString();
-    return RegQueryValueExW(d->key, n.c_str(), nullptr, nullptr, nullptr, nullptr) ==
+    return RegQueryValueExW(m_key, n.c_str(), nullptr, nullptr, nullptr, nullptr) ==
            ERROR_SUCCESS;
 }
 
-QString Registry::readString(const QString &name) const
+QString Win32Backend::readString(const QString &name) const
 {
-    if (!d->key)
+    if (!m_key)
         throw RegistryError(QStringLiteral("Nenhuma chave do registro está aberta."));
     const std::wstring n = name.toStdWString();
     DWORD type = 0, size = 0;
-    LONG rc = RegQueryValueExW(d->key, n.c_str(), nullptr, &type, nullptr, &size);
+    LONG rc = RegQueryValueExW(m_key, n.c_str(), nullptr, &type, nullptr, &size);
     if (rc == ERROR_FILE_NOT_FOUND)
         return {};
     if (rc != ERROR_SUCCESS)
@@ -106,7 +134,7 @@ QString Registry::readString(const QString &name) const
         throw RegistryError(QStringLiteral("O valor \"%1\" do registro não é um texto.").arg(name));
     std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, 0);
     DWORD bytes = DWORD(buffer.size() * sizeof(wchar_t));
-    rc = RegQueryValueExW(d->key, n.c_str(), nullptr, &type,
+    rc = RegQueryValueExW(m_key, n.c_str(), nullptr, &type,
                           reinterpret_cast<LPBYTE>(buffer.data()), &bytes);
     if (rc != ERROR_SUCCESS)
         throw RegistryError(QStringLiteral("Erro ao ler o valor \"%1\": %2")
@@ -114,13 +142,13 @@ QString Registry::readString(const QString &name) const
     return QString::fromWCharArray(buffer.data());
 }
 
-int Registry::readInteger(const QString &name) const
+int Win32Backend::readInteger(const QString &name) const
 {
-    if (!d->key)
+    if (!m_key)
         throw RegistryError(QStringLiteral("Nenhuma chave do registro está aberta."));
     const std::wstring n = name.toStdWString();
     DWORD type = 0, value = 0, size = sizeof(value);
-    const LONG rc = RegQueryValueExW(d->key, n.c_str(), nullptr, &type,
+    const LONG rc = RegQueryValueExW(m_key, n.c_str(), nullptr, &type,
                                      reinterpret_cast<LPBYTE>(&value), &size);
     if (rc != ERROR_SUCCESS || type != REG_DWORD || size != sizeof(value))
         throw RegistryError(
@@ -128,13 +156,13 @@ int Registry::readInteger(const QString &name) const
     return int(value);
 }
 
-void Registry::writeString(const QString &name, const QString &value)
+void Win32Backend::writeString(const QString &name, const QString &value)
 {
-    if (!d->key)
+    if (!m_key)
         throw RegistryError(QStringLiteral("Nenhuma chave do registro está aberta."));
     const std::wstring n = name.toStdWString();
     const std::wstring v = value.toStdWString();
-    const LONG rc = RegSetValueExW(d->key, n.c_str(), 0, REG_SZ,
+    const LONG rc = RegSetValueExW(m_key, n.c_str(), 0, REG_SZ,
                                    reinterpret_cast<const BYTE *>(v.c_str()),
                                    DWORD((v.size() + 1) * sizeof(wchar_t)));
     if (rc != ERROR_SUCCESS)
@@ -142,41 +170,22 @@ void Registry::writeString(const QString &name, const QString &value)
                                 .arg(name, systemText(rc)));
 }
 
-void Registry::writeInteger(const QString &name, int value)
+void Win32Backend::writeInteger(const QString &name, int value)
 {
-    if (!d->key)
+    if (!m_key)
         throw RegistryError(QStringLiteral("Nenhuma chave do registro está aberta."));
     const std::wstring n = name.toStdWString();
     const DWORD v = DWORD(value);
-    const LONG rc = RegSetValueExW(d->key, n.c_str(), 0, REG_DWORD,
+    const LONG rc = RegSetValueExW(m_key, n.c_str(), 0, REG_DWORD,
                                    reinterpret_cast<const BYTE *>(&v), sizeof(v));
     if (rc != ERROR_SUCCESS)
         throw RegistryError(QStringLiteral("Erro ao gravar o valor \"%1\": %2")
                                 .arg(name, systemText(rc)));
 }
 
-QString Registry::filePath()
-{
-    return {};
-}
+} // namespace
 
-} // namespace avisora
-
-#else // the registry file
-
-#include <QCborValue>
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
-#include <QStandardPaths>
-
-#include <optional>
-
-namespace avisora {
+#endif
 
 namespace {
 
@@ -255,47 +264,37 @@ bool canWriteBeside(const QString &path)
     return dir.isDir() && dir.isWritable();
 }
 
-} // namespace
+// The registry file.
+class FileBackend final : public RegistryBackend {
+public:
+    explicit FileBackend(Registry::Root root)
+        : m_root(root == Registry::Root::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE")
+                                                     : QStringLiteral("HKEY_CURRENT_USER"))
+    {
+    }
+    bool openKey(const QString &path, bool canCreate) override;
+    void closeKey() override;
+    bool valueExists(const QString &name) const override;
+    QString readString(const QString &name) const override;
+    int readInteger(const QString &name) const override;
+    void writeString(const QString &name, const QString &value) override;
+    void writeInteger(const QString &name, int value) override;
 
-struct Registry::Impl {
-    QString root;
-    bool open = false;
-    QString full;            // root\path of the open key, as given
-    QJsonObject values;      // the open key's values, with the writes made since
-    QJsonObject written;     // the writes to commit at close
-    bool created = false;    // the key is new and must be written even without values
+private:
+    QString m_root;
+    bool m_open = false;
+    QString m_full;          // root\path of the open key, as given
+    QJsonObject m_values;    // the open key's values, with the writes made since
+    QJsonObject m_written;   // the writes to commit at close
+    bool m_created = false;  // the key is new and must be written even without values
 };
 
-Registry::Registry(Root root) : d(std::make_unique<Impl>())
-{
-    d->root = root == Root::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE")
-                                         : QStringLiteral("HKEY_CURRENT_USER");
-}
-
-Registry::~Registry()
-{
-    try {
-        closeKey();
-    } catch (...) {
-        // A destructor cannot report; the writes of the key are lost, the file is whole.
-    }
-}
-
-QString Registry::filePath()
-{
-    const QString set = qEnvironmentVariable("AVISORA_REGISTRY");
-    if (!set.isEmpty())
-        return set;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/avisora/registry.json");
-}
-
-bool Registry::openKey(const QString &path, bool canCreate)
+bool FileBackend::openKey(const QString &path, bool canCreate)
 {
     closeKey();
     const QString rel = normalised(path);
-    const QString full = rel.isEmpty() ? d->root : d->root + QLatin1Char('\\') + rel;
-    const QString file = filePath();
+    const QString full = rel.isEmpty() ? m_root : m_root + QLatin1Char('\\') + rel;
+    const QString file = Registry::filePath();
 
     QJsonObject contents;
     try {
@@ -315,34 +314,34 @@ bool Registry::openKey(const QString &path, bool canCreate)
             return false;
     }
 
-    d->open = true;
-    d->written = {};
-    d->values = {};
-    d->created = !exists;
+    m_open = true;
+    m_written = {};
+    m_values = {};
+    m_created = !exists;
     if (const auto member = findMember(contents, full)) {
-        d->full = *member;
-        d->values = contents.value(*member).toObject();
+        m_full = *member;
+        m_values = contents.value(*member).toObject();
     } else {
-        d->full = full;
+        m_full = full;
     }
     return true;
 }
 
-void Registry::closeKey()
+void FileBackend::closeKey()
 {
-    if (!d->open)
+    if (!m_open)
         return;
-    d->open = false;
-    if (d->written.isEmpty() && !d->created)
+    m_open = false;
+    if (m_written.isEmpty() && !m_created)
         return;
-    const QJsonObject writes = d->written;
-    d->written = {};
-    d->created = false;
+    const QJsonObject writes = m_written;
+    m_written = {};
+    m_created = false;
 
     // Read the file again, so that what another writer committed meanwhile stays.
-    const QString path = filePath();
+    const QString path = Registry::filePath();
     QJsonObject contents = loadFile(path);
-    const QString member = findMember(contents, normalised(d->full)).value_or(d->full);
+    const QString member = findMember(contents, normalised(m_full)).value_or(m_full);
     QJsonObject values = contents.value(member).toObject();
     for (auto it = writes.begin(); it != writes.end(); ++it) {
         const QString name = findValue(values, it.key()).value_or(it.key());
@@ -358,58 +357,135 @@ void Registry::closeKey()
                                 .arg(path, out.errorString()));
 }
 
-bool Registry::valueExists(const QString &name) const
+bool FileBackend::valueExists(const QString &name) const
 {
-    return d->open && findValue(d->values, name).has_value();
+    return m_open && findValue(m_values, name).has_value();
 }
 
-QString Registry::readString(const QString &name) const
+QString FileBackend::readString(const QString &name) const
 {
-    if (!d->open)
+    if (!m_open)
         throw RegistryError(QStringLiteral("Nenhuma chave do registro está aberta."));
-    const auto member = findValue(d->values, name);
+    const auto member = findValue(m_values, name);
     if (!member)
         return {};
-    const QJsonValue value = d->values.value(*member);
+    const QJsonValue value = m_values.value(*member);
     if (!value.isString())
         throw RegistryError(QStringLiteral("O valor \"%1\" do registro não é um texto.").arg(name));
     return value.toString();
 }
 
-int Registry::readInteger(const QString &name) const
+int FileBackend::readInteger(const QString &name) const
 {
-    if (!d->open)
+    if (!m_open)
         throw RegistryError(QStringLiteral("Nenhuma chave do registro está aberta."));
-    const auto member = findValue(d->values, name);
+    const auto member = findValue(m_values, name);
     if (!member)
         throw RegistryError(QStringLiteral("O valor \"%1\" não existe no registro.").arg(name));
     // A JSON number of integral value (the parser keeps 4 and 4.0 alike as integers);
     // 4.5 and 1e300 are of another type.
-    const QCborValue value = QCborValue::fromJsonValue(d->values.value(*member));
+    const QCborValue value = QCborValue::fromJsonValue(m_values.value(*member));
     if (!value.isInteger() || value.toInteger() < INT32_MIN || value.toInteger() > INT32_MAX)
         throw RegistryError(
             QStringLiteral("O valor \"%1\" do registro não é um inteiro de 32 bits.").arg(name));
     return int(value.toInteger());
 }
 
+void FileBackend::writeString(const QString &name, const QString &value)
+{
+    if (!m_open)
+        throw RegistryError(QStringLiteral("Nenhuma chave do registro está aberta."));
+    const QString member = findValue(m_values, name).value_or(name);
+    m_values.insert(member, value);
+    m_written.insert(member, value);
+}
+
+void FileBackend::writeInteger(const QString &name, int value)
+{
+    if (!m_open)
+        throw RegistryError(QStringLiteral("Nenhuma chave do registro está aberta."));
+    const QString member = findValue(m_values, name).value_or(name);
+    m_values.insert(member, value);
+    m_written.insert(member, value);
+}
+
+} // namespace
+
+bool Registry::usesFile()
+{
+#ifdef _WIN32
+    return !qEnvironmentVariableIsEmpty("AVISORA_REGISTRY");
+#else
+    return true;
+#endif
+}
+
+QString Registry::filePath()
+{
+    const QString set = qEnvironmentVariable("AVISORA_REGISTRY");
+    if (!set.isEmpty())
+        return set;
+#ifdef _WIN32
+    return {};
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/avisora/registry.json");
+#endif
+}
+
+Registry::Registry(Root root)
+{
+#ifdef _WIN32
+    if (!usesFile()) {
+        d = std::make_unique<Win32Backend>(root);
+        return;
+    }
+#endif
+    d = std::make_unique<FileBackend>(root);
+}
+
+Registry::~Registry()
+{
+    try {
+        closeKey();
+    } catch (...) {
+        // A destructor cannot report; the writes of the key are lost, the store is whole.
+    }
+}
+
+bool Registry::openKey(const QString &path, bool canCreate)
+{
+    return d->openKey(path, canCreate);
+}
+
+void Registry::closeKey()
+{
+    d->closeKey();
+}
+
+bool Registry::valueExists(const QString &name) const
+{
+    return d->valueExists(name);
+}
+
+QString Registry::readString(const QString &name) const
+{
+    return d->readString(name);
+}
+
+int Registry::readInteger(const QString &name) const
+{
+    return d->readInteger(name);
+}
+
 void Registry::writeString(const QString &name, const QString &value)
 {
-    if (!d->open)
-        throw RegistryError(QStringLiteral("Nenhuma chave do registro está aberta."));
-    const QString member = findValue(d->values, name).value_or(name);
-    d->values.insert(member, value);
-    d->written.insert(member, value);
+    d->writeString(name, value);
 }
 
 void Registry::writeInteger(const QString &name, int value)
 {
-    if (!d->open)
-        throw RegistryError(QStringLiteral("Nenhuma chave do registro está aberta."));
-    const QString member = findValue(d->values, name).value_or(name);
-    d->values.insert(member, value);
-    d->written.insert(member, value);
+    d->writeInteger(name, value);
 }
 
 } // namespace avisora
-
-#endif

@@ -1,7 +1,8 @@
 // The registry: keys of named values, under HKEY_LOCAL_MACHINE or HKEY_CURRENT_USER.
 //
-// On Windows the Win32 registry. Elsewhere the registry file ($AVISORA_REGISTRY, else
-// <config folder>/registry.json): JSON, one member per key named by its full path
+// On Windows the Win32 registry, unless AVISORA_REGISTRY names a registry file (so
+// that tests never touch a real registry). Elsewhere the registry file
+// ($AVISORA_REGISTRY, else <config folder>/registry.json): JSON, one member per key named by its full path
 // ("HKEY_LOCAL_MACHINE\\SOFTWARE\\Avisora 2.0"), each an object of values; a JSON
 // string is a string value, a JSON integer in 32-bit range an integer value, anything
 // else a value of another type. Key paths and value names match without regard to
@@ -34,6 +35,8 @@ public:
     using Error::Error;
 };
 
+class RegistryBackend;
+
 class Registry {
 public:
     enum class Root { LocalMachine, CurrentUser };
@@ -52,12 +55,13 @@ public:
     void writeString(const QString &name, const QString &value);
     void writeInteger(const QString &name, int value);
 
-    // The registry file in use (not on Windows).
+    // Whether keys live in the registry file (always but on Windows, where only
+    // AVISORA_REGISTRY selects it), and that file; empty on Windows without it.
+    static bool usesFile();
     static QString filePath();
 
 private:
-    struct Impl;
-    std::unique_ptr<Impl> d;
+    std::unique_ptr<RegistryBackend> d;
 };
 
 } // namespace avisora

@@ -2,9 +2,6 @@
 // the local socket that brings the running instance forward.
 #include "platform/core/single_instance.h"
 
-#include <QLocalServer>
-#include <QLocalSocket>
-
 #ifdef _WIN32
 
 #include <windows.h>
@@ -19,10 +16,14 @@ QString SingleInstance::socketName(const QString &name)
 bool SingleInstance::acquire(const QString &name)
 {
     // Created without ownership; the handle is never closed and goes with the process.
+    // A refused process lets go of the other's mutex at once, so that it goes when its
+    // holder does.
     const std::wstring wide = name.toStdWString();
     HANDLE mutex = CreateMutexW(nullptr, FALSE, wide.c_str());
-    if (mutex && GetLastError() == ERROR_ALREADY_EXISTS)
+    if (mutex && GetLastError() == ERROR_ALREADY_EXISTS) {
+        CloseHandle(mutex);
         return false;
+    }
     return true;
 }
 
@@ -110,6 +111,28 @@ bool SingleInstance::acquireFile(const QString &filePath)
 
 #endif
 
+#ifdef _WIN32
+
+namespace avisora {
+
+// The Windows build has no Qt Network: a later start ends without telling the holder.
+bool SingleInstance::listen(const QString &, QObject *, std::function<void()>)
+{
+    return false;
+}
+
+bool SingleInstance::tellRunning(const QString &, int)
+{
+    return false;
+}
+
+} // namespace avisora
+
+#else
+
+#include <QLocalServer>
+#include <QLocalSocket>
+
 namespace avisora {
 
 bool SingleInstance::listen(const QString &name, QObject *context, std::function<void()> cameForward)
@@ -145,3 +168,5 @@ bool SingleInstance::tellRunning(const QString &name, int timeoutMs)
 }
 
 } // namespace avisora
+
+#endif

@@ -17,7 +17,8 @@ namespace avisora {
 
 // A second start brings the running one forward: the holder listens on a local socket
 // named after the guard (beside the lock file; a named pipe on Windows), and a start
-// that finds the guard taken tells it so through the socket before it ends.
+// that finds the guard taken tells it so through the socket before it ends. Not on
+// Windows, whose build lacks Qt Network: there listen() and tellRunning() do nothing.
 class SingleInstance {
 public:
     // true when this process is now the only holder of name; false when another

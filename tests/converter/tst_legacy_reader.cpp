@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <unistd.h>
 
 using namespace avisora::converter;
 
@@ -392,8 +391,6 @@ private slots:
     {
         QFETCH(bool, pastaSemEscrita);
         QFETCH(bool, testeDatPasta);
-        if (pastaSemEscrita && ::geteuid() == 0)
-            QSKIP("o administrador grava em qualquer pasta");
         QTemporaryDir pasta;
         montaPasta(pasta.path(), 2);
         for (const char *nome : {"Reminder.dat", "0.LBT", "1.LBT"})
@@ -401,8 +398,18 @@ private slots:
         if (testeDatPasta)
             QVERIFY(QDir(pasta.path()).mkdir("Teste.dat"));
         const auto permissoes = QFile::permissions(pasta.path());
-        if (pastaSemEscrita)
+        if (pastaSemEscrita) {
             QVERIFY(QFile::setPermissions(pasta.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+            // The administrator writes in any folder, and on Windows these bits bar
+            // nothing from a folder: there is no read-only folder to be had.
+            QFile sonda(pasta.filePath("sonda"));
+            if (sonda.open(QIODevice::WriteOnly)) {
+                sonda.close();
+                sonda.remove();
+                QFile::setPermissions(pasta.path(), permissoes);
+                QSKIP("esta pasta aceita gravação mesmo sem a permissão");
+            }
+        }
 
         {
             LegacyReader leitor;

@@ -311,7 +311,15 @@ void TestRegistry::unwritablePlaceCountsAsMissing()
 
 void TestRegistry::defaultFileLocation()
 {
+    QVERIFY(Registry::usesFile());
     qunsetenv("AVISORA_REGISTRY");
+#ifdef _WIN32
+    // Without the variable Windows keeps its keys in the system's registry.
+    QVERIFY(!Registry::usesFile());
+    QCOMPARE(Registry::filePath(), QString());
+    return;
+#endif
+    QVERIFY(Registry::usesFile());
     QStandardPaths::setTestModeEnabled(true);
     QCOMPARE(Registry::filePath(),
              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +

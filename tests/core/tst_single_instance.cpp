@@ -2,6 +2,11 @@
 // accepted once the first is gone, even when it was killed.
 #include "platform/core/single_instance.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,7 +26,7 @@ QString tryInOtherProcess(const QString &name, const QStringList &env = {})
             e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
         p.setProcessEnvironment(e);
     }
-    p.start(QStringLiteral(AVISORA_SINGLE_INSTANCE_HELPER), name.startsWith(QLatin1Char('/'))
+    p.start(QStringLiteral(AVISORA_SINGLE_INSTANCE_HELPER), QDir::isAbsolutePath(name)
                                                               ? QStringList{QStringLiteral("--file"), name}
                                                               : QStringList{name});
     if (!p.waitForFinished(30000))
@@ -38,8 +43,10 @@ private slots:
     void secondProcessRefusedUntilFirstEnds();
     void thisProcessHolds();
     void otherNamesAreIndependent();
+#ifndef _WIN32
     void noRuntimeFolderFallsBackToTemp();
     void laterStartBringsHolderForward();
+#endif
     void aFileBesideTheDatabaseWhateverTheRuntimeFolder();
 
 private:
@@ -62,7 +69,14 @@ void TestSingleInstance::secondProcessRefusedUntilFirstEnds()
     QVERIFY(first.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(first.canReadLine() || first.state() != QProcess::Running, 30000);
     QCOMPARE(QString::fromLatin1(first.readLine()).trimmed(), QStringLiteral("acquired"));
+#ifdef _WIN32
+    // A named mutex of the system's, which any process can find by its name.
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, name.toStdWString().c_str());
+    QVERIFY(mutex);
+    CloseHandle(mutex);
+#else
     QVERIFY(QFile::exists(m_runtime.filePath(name + QStringLiteral(".lock"))));
+#endif
 
     QCOMPARE(tryInOtherProcess(name), QStringLiteral("refused"));
     QVERIFY(!SingleInstance::acquire(name));
@@ -80,6 +94,7 @@ void TestSingleInstance::thisProcessHolds()
     QCOMPARE(tryInOtherProcess(name), QStringLiteral("refused")); // and still held
 }
 
+#ifndef _WIN32
 // A refused start tells the holder through the socket beside the lock, once a start;
 // without a holder listening, nobody is told and the start still ends.
 void TestSingleInstance::laterStartBringsHolderForward()
@@ -105,6 +120,7 @@ void TestSingleInstance::laterStartBringsHolderForward()
     QCOMPARE(tell(), (QStringList{QStringLiteral("refused"), QStringLiteral("told")}));
     QTRY_COMPARE(forward, 2);
 }
+#endif
 
 void TestSingleInstance::otherNamesAreIndependent()
 {
@@ -114,6 +130,7 @@ void TestSingleInstance::otherNamesAreIndependent()
     QCOMPARE(tryInOtherProcess(b), QStringLiteral("acquired"));
 }
 
+#ifndef _WIN32
 void TestSingleInstance::noRuntimeFolderFallsBackToTemp()
 {
     QTemporaryDir temp;
@@ -133,6 +150,7 @@ void TestSingleInstance::noRuntimeFolderFallsBackToTemp()
     QVERIFY(acquired);
     QCOMPARE(answer, QStringLiteral("refused"));
 }
+#endif
 
 void TestSingleInstance::aFileBesideTheDatabaseWhateverTheRuntimeFolder()
 {

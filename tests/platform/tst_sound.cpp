@@ -6,8 +6,10 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
-#include <QSoundEffect>
 #include <QTemporaryDir>
+#ifndef _WIN32
+#include <QSoundEffect>
+#endif
 #include <QTest>
 
 using avisora::SoundPlayer;
@@ -84,6 +86,7 @@ void TestSound::missingFileIsSilent()
     SoundPlayer::play(path);
     QCOMPARE(SoundPlayer::lastPath(), path);
     QCOMPARE(SoundPlayer::startCount(), before);
+    QVERIFY(!SoundPlayer::lastStarted());
     QTest::qWait(50); // whatever the player does next happens without a word
 }
 
@@ -94,6 +97,11 @@ void TestSound::newSoundCutsOffTheLast()
     SoundPlayer::play(QDir(kSons).filePath(QStringLiteral("Musica 1.wav")));
     QCOMPARE(SoundPlayer::startCount(), before + 2);
     QCOMPARE(SoundPlayer::lastPath(), QDir(kSons).filePath(QStringLiteral("Musica 1.wav")));
+    QVERIFY(SoundPlayer::lastStarted());
+#ifdef _WIN32
+    // PlaySound is the system's one player: nothing of ours to count.
+    SoundPlayer::stop();
+#else
     // One player for the whole program, now on the new sound.
     const auto players = qApp->findChildren<QSoundEffect *>();
     QCOMPARE(players.size(), 1);
@@ -101,6 +109,7 @@ void TestSound::newSoundCutsOffTheLast()
              QDir(kSons).filePath(QStringLiteral("Musica 1.wav")));
     SoundPlayer::stop();
     QVERIFY(!players.first()->isPlaying());
+#endif
 }
 
 void TestSound::notAWavIsSilent()

@@ -75,19 +75,24 @@ private slots:
     void minimizeArgument_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("showCommand"); // the launcher's (a Windows shortcut's)
         QTest::addColumn<bool>("minimised");
-        QTest::newRow("minimize") << QStringList{"avisora", "minimize"} << true;
-        QTest::newRow("Minimize com maiúscula") << QStringList{"avisora", "Minimize"} << false;
-        QTest::newRow("/minimize") << QStringList{"avisora", "/minimize"} << false;
-        QTest::newRow("minimize como segundo argumento") << QStringList{"avisora", "x", "minimize"} << false;
-        QTest::newRow("minimizea") << QStringList{"avisora", "minimizea"} << false;
-        QTest::newRow("sem argumentos") << QStringList{"avisora"} << false;
+        QTest::newRow("minimize") << QStringList{"avisora", "minimize"} << 0 << true;
+        QTest::newRow("Minimize com maiúscula") << QStringList{"avisora", "Minimize"} << 0 << false;
+        QTest::newRow("/minimize") << QStringList{"avisora", "/minimize"} << 0 << false;
+        QTest::newRow("minimize como segundo argumento") << QStringList{"avisora", "x", "minimize"} << 0 << false;
+        QTest::newRow("minimizea") << QStringList{"avisora", "minimizea"} << 0 << false;
+        QTest::newRow("sem argumentos") << QStringList{"avisora"} << 0 << false;
+        QTest::newRow("atalho minimizado (7)") << QStringList{"avisora"} << 7 << true;
+        QTest::newRow("atalho normal (1)") << QStringList{"avisora"} << 1 << false;
+        QTest::newRow("atalho maximizado (3)") << QStringList{"avisora"} << 3 << false;
     }
     void minimizeArgument()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(int, showCommand);
         QFETCH(bool, minimised);
-        TformAvisora2Main main(arguments);
+        TformAvisora2Main main(arguments, showCommand);
         QCOMPARE(bool(main.windowState() & Qt::WindowMinimized), minimised);
         m_main->setWindowState(Qt::WindowNoState);
         Application::instance()->setMainForm(m_main.get());

@@ -1,0 +1,73 @@
+// The alias database made when missing.
+#include "store/alias_setup.h"
+
+#include "platform/core/errors.h"
+#include "store/engine.h"
+#include "store/schema.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace avisora {
+
+namespace {
+
+// A plain file of 0 bytes with no write-ahead log holding pages for it: nothing in it.
+bool isEmptyFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.isSymLink() || info.size() != 0)
+        return false;
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    return !wal.exists() || wal.size() == 0;
+}
+
+// Left by a failed copy or a tool that touched the path: no data to keep, and avisora
+// could never open it. Set up like a missing file, beside it, and put in its place only
+// while it is still empty.
+void replaceEmptyFile(const QString &path)
+{
+    const QString beside = path + QStringLiteral(".instalando");
+    QFile::remove(beside);
+    createAliasDatabase(beside, deliveredRows());
+    if (!isEmptyFile(path) || !QFile::remove(path)) {
+        QFile::remove(beside);
+        throw Error(QStringLiteral("o arquivo vazio %1 mudou enquanto o banco era criado.").arg(path));
+    }
+    // An empty log and its index belonged to the empty file, not to the new one.
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+    if (!QFile::rename(beside, path))
+        throw Error(QStringLiteral("o banco criado em %1 não pôde tomar o lugar de %2.").arg(beside, path));
+}
+
+} // namespace
+
+AliasSetup ensureAliasDatabase()
+{
+    const QString path = Database::aliasPath();
+    const QFileInfo info(path);
+    const bool empty = isEmptyFile(path);
+    if (info.isFile() && !empty)
+        return {AliasSetup::Outcome::Existed,
+                QStringLiteral("O banco de dados do alias \"Avisora\" já existe em %1; nada foi alterado.").arg(path)};
+    if (!empty && (info.exists() || info.isSymLink()))
+        return {AliasSetup::Outcome::Failed,
+                QStringLiteral("%1 existe mas não é um arquivo de banco de dados; nada foi alterado. "
+                               "Remova-o ou aponte AVISORA_DB para outro lugar.")
+                    .arg(path)};
+    try {
+        if (empty)
+            replaceEmptyFile(path);
+        else
+            createAliasDatabase(path, deliveredRows());
+    } catch (const Error &e) {
+        return {AliasSetup::Outcome::Failed,
+                QStringLiteral("O banco de dados do alias \"Avisora\" não foi criado. %1").arg(e.message())};
+    }
+    return {AliasSetup::Outcome::Created,
+            empty ? QStringLiteral("Banco de dados do alias \"Avisora\" criado em %1 (o arquivo vazio foi substituído).").arg(path)
+                  : QStringLiteral("Banco de dados do alias \"Avisora\" criado em %1.").arg(path)};
+}
+
+} // namespace avisora

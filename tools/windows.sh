@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The Windows build, made on this machine against the shared Windows toolchain:
+#
+#   tools/windows.sh                     configure and build everything into build-windows/
+#   tools/windows.sh --test [ctest ...]  the same, then every test under Wine
+#
+# The build includes the installer, build-windows/Avisora-2.0-instalador.exe. The tests
+# run in a throw-away Wine prefix made for this run and removed after it. The toolchain
+# is ../shared/windows beside the project unless AVISORA_WINDOWS_TOOLCHAIN says
+# otherwise. Exit code: the build's, then ctest's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+BUILD=${BUILD:-build-windows}
+tools/deps.sh --windows
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/windows-mingw.cmake" >/dev/null
+# The build-time generators run under Wine, in a prefix kept with the build.
+export WINEPREFIX=$root/$BUILD/wine-build
+cmake --build "$BUILD" -j"${JOBS:-$(nproc)}"
+[ "${1:-}" = "--test" ] || exit 0
+shift
+
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/avisora-wine.XXXXXX")
+export WINEPREFIX
+cleanup() {
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX"
+}
+trap cleanup EXIT
+cd "$BUILD"
+set +e
+ctest --output-on-failure -j"${JOBS:-$(nproc)}" "$@"
