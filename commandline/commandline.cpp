@@ -408,7 +408,7 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     }
 }
 
-int main(int argc, char **argv)
+int runProgram(int argc, char **argv)
 {
     attachParentConsole();
     QCoreApplication app(argc, argv);

@@ -34,7 +34,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err);
 
 // The whole program for the command line: a QCoreApplication (no windows), the
 // console of the starting terminal on Windows, run() on the process's arguments.
-int main(int argc, char **argv);
+// (Not named main: Qt renames main to qMain in a windowed Windows program.)
+int runProgram(int argc, char **argv);
 
 // Text folded for searching: accents dropped, case folded ("Ação" and "acao" match).
 QString folded(const QString &text);

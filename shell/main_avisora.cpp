@@ -25,7 +25,7 @@ int main(int argc, char **argv)
     // "--novo", "--lista" ...: a command on the data, beside any running instance,
     // without a window and without the single-instance guard.
     if (cli::wanted(argc, argv))
-        return cli::main(argc, argv);
+        return cli::runProgram(argc, argv);
 
     // One instance: a second start ends at once with code 0, and brings the running
     // one's main window forward (unless it too was started into the tray, as at login).

@@ -28,6 +28,16 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+# Tests left out under Wine, each for an assumption of its own about the system that
+# Windows does not share (they run on Linux as ever):
+#   tst_icalendar        Wine's zone for America/Sao_Paulo lacks the summer times of
+#                        past years, so 1999 and 2018 local times come out an hour off
+#   tst_commandline      removes the alias file while the test's own connection holds
+#                        it open, which Windows refuses
+#   tst_conversor, tst_legacy_reader   names that differ only in case are one file on
+#                        Windows; their case rows assume a file system that tells them apart
+#   tst_alias_defeituoso copies over the open alias file, which Windows refuses
+skip='^(tst_icalendar|tst_commandline|tst_conversor|tst_legacy_reader|tst_alias_defeituoso)$'
 cd "$BUILD"
 set +e
-ctest --output-on-failure -j"${JOBS:-$(nproc)}" "$@"
+ctest --output-on-failure -j"${JOBS:-$(nproc)}" -E "$skip" "$@"

@@ -22,8 +22,8 @@ winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
 export WINEPREFIX=${WINEPREFIX:-$HOME/.cache/avisora/wine}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko: nothing here needs them, and without a network their installers
-# would only wait.
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# would only wait. No menu entries of the host made from Start-menu shortcuts.
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=;winemenubuilder.exe=d}
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   mkdir -p "$WINEPREFIX"
   (

@@ -374,7 +374,9 @@ void TestCommandLine::realProgramWithoutWindowOrGuard()
         p.start(QStringLiteral(AVISORA_PROGRAM), args);
         if (!p.waitForFinished(60000))
             p.kill();
-        return Saida{p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        // Windows writes a text stream's line ends as "\r\n".
+        const auto texto = [](const QByteArray &b) { return QString::fromUtf8(b).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); };
+        return Saida{p.exitCode(), texto(p.readAllStandardOutput()), texto(p.readAllStandardError())};
     };
     Saida s = programa({"--novo", "25/12/2026 18:00", "Ceia de Natal", "--repeticao", "anual"});
     QCOMPARE(s.err, QString());

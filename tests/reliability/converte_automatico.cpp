@@ -16,9 +16,17 @@
 #include <QTimer>
 
 #include <cstdio>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 int main(int argc, char **argv)
 {
+#ifdef _WIN32
+    // Lines end in "\n" alone, as the tests read them, not in the console's "\r\n".
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     avisora::Application app(argc, argv);
     app.setTitle(QStringLiteral("Conversor de dados"));
     app.setProductTitle(QStringLiteral("Avisora 99"));

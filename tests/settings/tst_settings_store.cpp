@@ -49,6 +49,12 @@ QString semMarcas(QString s)
     return s.replace(kPadrao, SomPadrao());
 }
 
+// The same inside JSON text, where the path's backslashes (Windows) are escaped.
+QString semMarcasJson(QString s)
+{
+    return s.replace(kPadrao, QString(SomPadrao()).replace(QLatin1Char('\\'), QStringLiteral("\\\\")));
+}
+
 } // namespace
 
 class TestSettingsStore : public QObject {
@@ -219,7 +225,7 @@ void TestSettingsStore::load()
     QCOMPARE(CorTexto, corTexto);
     QCOMPARE(CorFundo, corFundo);
     const QJsonObject esperado =
-        depois == "same" ? registroAntes : json(semMarcas(depois).toUtf8().constData());
+        depois == "same" ? registroAntes : json(semMarcasJson(depois).toUtf8().constData());
     QCOMPARE(leRegistro(), esperado);
 }
 

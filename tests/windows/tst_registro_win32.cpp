@@ -227,7 +227,7 @@ void TestRegistroWin32::settingsStore()
     guarda(kCores, QStringLiteral("IdxFundo"), idxFundo);
 
     LeConfiguracoes();
-    QCOMPARE(SomLembrete, somLido == QLatin1String("<padrão>") ? SomPadrao() : somLido);
+    QCOMPARE(SomLembrete, somLido == QStringLiteral("<padrão>") ? SomPadrao() : somLido);
     QCOMPARE(IdxTexto, texto);
     QCOMPARE(IdxFundo, fundo);
     if (!som.isValid()) {
