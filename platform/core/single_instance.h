@@ -16,7 +16,7 @@ class QObject;
 namespace avisora {
 
 // A second start brings the running one forward: the holder listens on a local socket
-// named after the guard (beside the lock file; a named pipe on Windows), and a start
+// named after the guard (beside the lock file), and a start
 // that finds the guard taken tells it so through the socket before it ends. Not on
 // Windows, whose build lacks Qt Network: there listen() and tellRunning() do nothing.
 class SingleInstance {
