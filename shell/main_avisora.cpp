@@ -38,20 +38,20 @@ int main(int argc, char **argv)
     }
 
     Application app(argc, argv);
-    // And one resident program per database, whatever runtime folder this start sees.
-    if (!SingleInstance::acquireFile(Database::aliasPath() + QStringLiteral("-avisora.lock")))
-        return 0;
     app.setTitle(QStringLiteral("Avisora 99"));
     app.setProductTitle(QStringLiteral("Avisora 2.0"));
-    app.setQuitOnLastWindowClosed(false);
-
 #ifdef _WIN32
     // No launcher script runs before the program on Windows: a new user's database is
-    // made here, before anything opens it, as avisora_instala does elsewhere.
+    // made here, before anything opens it (and its folder before the lock beside it),
+    // as avisora_instala does elsewhere.
     const AliasSetup setup = ensureAliasDatabase();
     if (setup.outcome == AliasSetup::Outcome::Failed)
         app.showException(setup.message);
 #endif
+    // And one resident program per database, whatever runtime folder this start sees.
+    if (!SingleInstance::acquireFile(Database::aliasPath() + QStringLiteral("-avisora.lock")))
+        return 0;
+    app.setQuitOnLastWindowClosed(false);
 
     const int showCommand = launcherShowCommand();
     int rc = 0;

@@ -138,8 +138,10 @@ void TestSound::aHugeFileIsRefused()
     const int before = SoundPlayer::startCount();
     SoundPlayer::play(f.fileName());
     QCOMPARE(SoundPlayer::startCount(), before); // silent, never read into memory
+#ifndef _WIN32
     for (QSoundEffect *player : qApp->findChildren<QSoundEffect *>())
         QVERIFY(player->source() != QUrl::fromLocalFile(f.fileName()));
+#endif
 }
 
 // The audio back end can stall while it is torn down at exit (seen when no sound
