@@ -57,6 +57,10 @@ endfunction()
 # of touching the user's data.
 set(AVISORA_TEST_ENV
   "QT_QPA_PLATFORM=offscreen;TZ=America/Sao_Paulo;LANG=C.UTF-8;LC_ALL=C.UTF-8;AVISORA_DB=/nonexistent/avisora-test.db;AVISORA_REGISTRY=/nonexistent/avisora-test.json")
+if(CMAKE_CROSSCOMPILING AND WIN32 AND AVISORA_WINDOWS_TOOLCHAIN)
+  # The runner under Wine finds the toolchain this tree was configured with.
+  list(APPEND AVISORA_TEST_ENV "AVISORA_WINDOWS_TOOLCHAIN=${AVISORA_WINDOWS_TOOLCHAIN}")
+endif()
 
 # avisora_test(name [CORE] SOURCES ... LIBS ...): one Qt Test program registered with
 # CTest. A CORE test stands on the core's fixtures alone and may not link widgets.

@@ -6,11 +6,20 @@
 #
 # The build includes the installer, build-windows/Avisora-2.0-instalador.exe. The tests
 # run in a throw-away Wine prefix made for this run and removed after it. The toolchain
-# is ../shared/windows beside the project unless AVISORA_WINDOWS_TOOLCHAIN says
-# otherwise. Exit code: the build's, then ctest's.
+# is AVISORA_WINDOWS_TOOLCHAIN, else ../shared/windows beside the project, else the
+# machine's /work/shared/windows (where a clone elsewhere finds it). Exit code: the
+# build's, then ctest's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+if [ -z "${AVISORA_WINDOWS_TOOLCHAIN:-}" ]; then
+  for t in "$root/../shared/windows" /work/shared/windows; do
+    [ -f "$t/x86_64-w64-mingw32/qt6/lib/cmake/Qt6/qt.toolchain.cmake" ] && { AVISORA_WINDOWS_TOOLCHAIN=$(cd "$t" && pwd); break; }
+  done
+fi
+[ -n "${AVISORA_WINDOWS_TOOLCHAIN:-}" ] || { echo "windows.sh: the Windows toolchain is not here; set AVISORA_WINDOWS_TOOLCHAIN to its folder" >&2; exit 1; }
+# The configuration, the generators run through Wine and the tests all read it.
+export AVISORA_WINDOWS_TOOLCHAIN
 BUILD=${BUILD:-build-windows}
 tools/deps.sh --windows
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,5 +1,5 @@
 // The single-instance guard: CreateMutexW on Windows, flock on a lock file elsewhere;
-// the local socket that brings the running instance forward.
+// the local socket (on Windows a named event) that brings the running instance forward.
 #include "platform/core/single_instance.h"
 
 #ifdef _WIN32
@@ -113,17 +113,37 @@ bool SingleInstance::acquireFile(const QString &filePath)
 
 #ifdef _WIN32
 
+#include <QWinEventNotifier>
+
 namespace avisora {
 
-// The Windows build has no Qt Network: a later start ends without telling the holder.
-bool SingleInstance::listen(const QString &, QObject *, std::function<void()>)
+// A later start sets a named auto-reset event of the holder's; the holder waits on it
+// through Qt's notifier of Windows handles, on its own thread's event loop. (The
+// Windows build has no Qt Network for a local socket.)
+bool SingleInstance::listen(const QString &name, QObject *context, std::function<void()> cameForward)
 {
-    return false;
+    const std::wstring wide = socketName(name).toStdWString();
+    // Never closed: it lives as long as the process, like the guard.
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, wide.c_str());
+    if (!event)
+        return false;
+    auto *notifier = new QWinEventNotifier(event, context);
+    QObject::connect(notifier, &QWinEventNotifier::activated, context, [cameForward] { cameForward(); });
+    return true;
 }
 
-bool SingleInstance::tellRunning(const QString &, int)
+bool SingleInstance::tellRunning(const QString &name, int)
 {
-    return false;
+    const std::wstring wide = socketName(name).toStdWString();
+    HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, wide.c_str());
+    if (!event)
+        return false; // nobody listens
+    // The holder may then take the foreground, which Windows keeps for the process
+    // the user last started.
+    AllowSetForegroundWindow(ASFW_ANY);
+    const bool told = SetEvent(event);
+    CloseHandle(event);
+    return told;
 }
 
 } // namespace avisora

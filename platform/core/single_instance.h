@@ -16,9 +16,9 @@ class QObject;
 namespace avisora {
 
 // A second start brings the running one forward: the holder listens on a local socket
-// named after the guard (beside the lock file), and a start
-// that finds the guard taken tells it so through the socket before it ends. Not on
-// Windows, whose build lacks Qt Network: there listen() and tellRunning() do nothing.
+// named after the guard (beside the lock file; on Windows, whose build lacks Qt
+// Network, a named event of the user's session), and a start that finds the guard
+// taken tells it so through the socket before it ends.
 class SingleInstance {
 public:
     // true when this process is now the only holder of name; false when another
@@ -36,7 +36,7 @@ public:
     // A later start: tells the holder to come forward, waiting at most timeoutMs;
     // true when the holder was told. Needs a QCoreApplication.
     static bool tellRunning(const QString &name, int timeoutMs = 2000);
-    // Where the socket of name is: a path beside the lock file, a pipe name on Windows.
+    // Where the socket of name is: a path beside the lock file; on Windows the event's name.
     static QString socketName(const QString &name);
 };
 

@@ -45,8 +45,8 @@ private slots:
     void otherNamesAreIndependent();
 #ifndef _WIN32
     void noRuntimeFolderFallsBackToTemp();
-    void laterStartBringsHolderForward();
 #endif
+    void laterStartBringsHolderForward();
     void aFileBesideTheDatabaseWhateverTheRuntimeFolder();
 
 private:
@@ -94,8 +94,8 @@ void TestSingleInstance::thisProcessHolds()
     QCOMPARE(tryInOtherProcess(name), QStringLiteral("refused")); // and still held
 }
 
-#ifndef _WIN32
-// A refused start tells the holder through the socket beside the lock, once a start;
+// A refused start tells the holder through the socket beside the lock (on Windows its
+// named event), once a start;
 // without a holder listening, nobody is told and the start still ends.
 void TestSingleInstance::laterStartBringsHolderForward()
 {
@@ -107,20 +107,22 @@ void TestSingleInstance::laterStartBringsHolderForward()
         // The holder's loop runs meanwhile, so it can take the connection.
         if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 30000))
             return QStringList{QStringLiteral("timeout")};
-        return QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        // (Windows ends the helper's lines with \r\n.)
+        return QString::fromLatin1(p.readAllStandardOutput()).remove(QLatin1Char('\r')).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
     QCOMPARE(tell(), (QStringList{QStringLiteral("refused"), QStringLiteral("not told")}));
 
     QObject context;
     int forward = 0;
     QVERIFY(SingleInstance::listen(name, &context, [&forward] { ++forward; }));
+#ifndef _WIN32
     QVERIFY(SingleInstance::socketName(name).startsWith(m_runtime.path()));
+#endif
     QCOMPARE(tell(), (QStringList{QStringLiteral("refused"), QStringLiteral("told")}));
     QTRY_COMPARE(forward, 1);
     QCOMPARE(tell(), (QStringList{QStringLiteral("refused"), QStringLiteral("told")}));
     QTRY_COMPARE(forward, 2);
 }
-#endif
 
 void TestSingleInstance::otherNamesAreIndependent()
 {

@@ -167,6 +167,11 @@ private slots:
     void aSessionSaveAloneLeavesTheCloseAsking()
     {
         m_main->sessionSaveRequested(); // as X11 sends at every save of the session
+#ifdef Q_OS_WIN
+        // Windows asks (WM_QUERYENDSESSION) only when the session really ends.
+        QVERIFY(m_main->PodeFechar);
+        return;
+#endif
         QVERIFY(!m_main->PodeFechar);
         m_main->close();
         QVERIFY(!m_main->isEnded());
