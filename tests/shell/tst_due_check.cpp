@@ -235,6 +235,9 @@ private slots:
 
     void aReplacedDatabaseIsOpenedAtTheNextCheck()
     {
+#ifdef _WIN32
+        QSKIP("Windows moves no file that a program holds open: the database cannot be replaced under it");
+#endif
         // A backup holding one reminder due at 10:30 is restored over the running file.
         const QString copia = m_f->alias.folder() + QStringLiteral("/copia.db");
         const qlonglong restaurado = m_f->alias.addReminder(kHoje, QTime(10, 30), QStringLiteral("da cópia"));

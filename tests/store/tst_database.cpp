@@ -98,6 +98,9 @@ void TestDatabase::failedTransactionLeavesNothing()
 
 void TestDatabase::aReplacedFileIsReopened()
 {
+#ifdef _WIN32
+    QSKIP("Windows moves no file that a program holds open: the database cannot be replaced under it");
+#endif
     TestAlias alias;
     const QString copia = alias.folder() + QStringLiteral("/copia.db");
     const QString antigo = alias.folder() + QStringLiteral("/antigo.db");
