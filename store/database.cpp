@@ -206,6 +206,10 @@ int g_transactionDepth = 0;
 // Inside Database::inBatch; its transaction begun and not yet committed, since when.
 bool g_batch = false;
 bool g_batchOpen = false;
+// The batch found the file held by another program past the busy timeout: its other
+// writes fail at once instead of each waiting the timeout again (a check of 500 windows
+// would freeze the program for 500 timeouts).
+bool g_batchBusy = false;
 std::chrono::steady_clock::time_point g_batchBegun;
 
 // Which file a path names now. On Windows SQLite opens the file without sharing its
@@ -311,6 +315,14 @@ bool Database::reopenIfReplaced()
 
 namespace {
 
+QString textoOcupado()
+{
+    return QStringLiteral("O banco de dados do alias %1 (%2) está ocupado por outro programa há mais de %3 segundos; "
+                          "tente de novo.")
+        .arg(quotedAliasName(), Database::aliasPath())
+        .arg(Connection::kBusyTimeoutMs / 1000);
+}
+
 QString textoCommit() { return QStringLiteral("A gravação no alias %1 não foi concluída").arg(quotedAliasName()); }
 
 void beginImmediate(Connection &db)
@@ -320,10 +332,7 @@ void beginImmediate(Connection &db)
                                                            .arg(quotedAliasName()));
     } catch (const EngineError &) {
         if (db.lastErrorWasBusy())
-            raiseEngineError(QStringLiteral("O banco de dados do alias %1 (%2) está ocupado por outro programa há mais "
-                                        "de %3 segundos; tente de novo.")
-                             .arg(quotedAliasName(), Database::aliasPath())
-                             .arg(Connection::kBusyTimeoutMs / 1000));
+            raiseEngineError(textoOcupado());
         throw;
     }
 }
@@ -357,7 +366,14 @@ void batchStep(Connection &db, const std::function<void()> &work)
     if (g_batchOpen && std::chrono::steady_clock::now() - g_batchBegun >= Database::kBatchSlice)
         commitBatch(db);
     if (!g_batchOpen) {
-        beginImmediate(db);
+        if (g_batchBusy)
+            raiseEngineError(textoOcupado());
+        try {
+            beginImmediate(db);
+        } catch (const EngineError &) {
+            g_batchBusy = db.lastErrorWasBusy();
+            throw;
+        }
         g_batchOpen = true;
         g_batchBegun = std::chrono::steady_clock::now();
     }
@@ -431,6 +447,7 @@ void Database::inBatch(const std::function<void()> &work)
         return;
     }
     g_batch = true;
+    g_batchBusy = false;
     const int generation = g_generation;
     auto end = [&] {
         g_batch = false;
@@ -445,6 +462,8 @@ void Database::inBatch(const std::function<void()> &work)
         try {
             end();
         } catch (const EngineError &) {
+            // The work's own failure is the one reported; the posts its commit lost were
+            // each reported as written only to this batch, which is told the work failed.
         }
         throw;
     }

@@ -81,6 +81,7 @@ private slots:
     void postsInsideOneTransaction();
     void reopenedCursorFollowsSchemaChangedElsewhere();
     void postsInABatch();
+    void aBatchWaitsForABusyFileOnce();
 };
 
 void TestEngine::missingAliasNamesAliasAndFile()
@@ -698,6 +699,38 @@ void TestEngine::postsInABatch()
     QCOMPARE(alias.count(), 5);
     add(7); // and each post stands alone again afterwards
     QCOMPARE(alias.count(), 6);
+}
+
+void TestEngine::aBatchWaitsForABusyFileOnce()
+{
+    TestAlias alias;
+    Table t(QStringLiteral("lembretes.db"), QStringLiteral("lembretes"));
+    t.open();
+    auto add = [&](int minute) {
+        t.insert();
+        t.setAsDateTime(QStringLiteral("Data"), day(2024, 9, 1));
+        t.setAsDateTime(QStringLiteral("Hora"), at(8, minute));
+        try {
+            t.post();
+        } catch (const EngineError &) {
+            t.cancel();
+            throw;
+        }
+    };
+    alias.exec(QStringLiteral("BEGIN IMMEDIATE")); // another program holds the file
+    Database::inBatch([&] {
+        QVERIFY_THROWS_EXCEPTION(EngineError, add(1)); // waits the busy timeout, once
+        alias.exec(QStringLiteral("COMMIT"));
+        // The rest of the batch does not wait again, even now that the file is free.
+        try {
+            add(2);
+            QFAIL("a later write of the batch waited for the file again");
+        } catch (const EngineError &e) {
+            QVERIFY2(e.message().contains(QStringLiteral("ocupado")), e.what());
+        }
+    });
+    add(3); // the next batch or post tries the file again
+    QCOMPARE(alias.count(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
