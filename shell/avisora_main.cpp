@@ -5,6 +5,7 @@
 #include "editing/avisora_busca.h"
 #include "editing/avisora_edita.h"
 #include "editing/avisora_inclui.h"
+#include "platform/geometry.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
 #include "platform/core/free_memory.h"
@@ -37,21 +38,6 @@ constexpr int kClientHeight = 162;
 constexpr int kButtonWidth = 144;
 constexpr int kButtonHeight = 25;
 
-struct ButtonPlace {
-    const char *name;
-    const char *caption;
-    int left, top;
-};
-constexpr ButtonPlace kButtons[] = {
-    {"GradBtn4", "Ver lembretes cadastrados", 189, 29},
-    {"GradBtn1", "Incluir Lembrete", 36, 61},
-    {"GradBtn5", "Configurar", 189, 61},
-    {"GradBtn2", "Alterar / Excluir Lembretes", 36, 93},
-    {"GradBtn6", "Voltar", 189, 93},
-    {"GradBtn3", "Créditos", 36, 125},
-    {"GradBtn7", "Encerrar o Avisora", 189, 125},
-};
-
 const QString kTextoEncerrar = QStringLiteral(
     "Fechar o avisora irá paralizar a checagem de lembretes. Deseja realmente fechar o Avisora 2.0?");
 
@@ -79,13 +65,29 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments, int showComma
     setClientSize(kClientWidth, kClientHeight);
     setInterceptMinimize(true);
 
-    GradBtn **targets[] = {&GradBtn4, &GradBtn1, &GradBtn5, &GradBtn2, &GradBtn6, &GradBtn3, &GradBtn7};
-    for (size_t i = 0; i < std::size(kButtons); ++i) {
-        auto *button = new GradBtn(QString::fromUtf8(kButtons[i].caption), this);
-        button->setObjectName(QLatin1String(kButtons[i].name));
-        button->setGeometry(kButtons[i].left, kButtons[i].top, kButtonWidth, kButtonHeight);
-        *targets[i] = button;
-    }
+    // A button of the main window, named as the program names it.
+    const auto botao = [this](const char *name, const QString &caption) {
+        auto *button = new GradBtn(caption, this);
+        button->setObjectName(QLatin1String(name));
+        return button;
+    };
+    GradBtn4 = botao("GradBtn4", QStringLiteral("Ver lembretes cadastrados"));
+    GradBtn1 = botao("GradBtn1", QStringLiteral("Incluir Lembrete"));
+    GradBtn5 = botao("GradBtn5", QStringLiteral("Configurar"));
+    GradBtn2 = botao("GradBtn2", QStringLiteral("Alterar / Excluir Lembretes"));
+    GradBtn6 = botao("GradBtn6", QStringLiteral("Voltar"));
+    GradBtn3 = botao("GradBtn3", QStringLiteral("Créditos"));
+    GradBtn7 = botao("GradBtn7", QStringLiteral("Encerrar o Avisora"));
+    applyPlaces({
+        // control   left  top  width         height
+        {GradBtn4,    189,  29, kButtonWidth, kButtonHeight},
+        {GradBtn1,     36,  61, kButtonWidth, kButtonHeight},
+        {GradBtn5,    189,  61, kButtonWidth, kButtonHeight},
+        {GradBtn2,     36,  93, kButtonWidth, kButtonHeight},
+        {GradBtn6,    189,  93, kButtonWidth, kButtonHeight},
+        {GradBtn3,     36, 125, kButtonWidth, kButtonHeight},
+        {GradBtn7,    189, 125, kButtonWidth, kButtonHeight},
+    });
     connect(GradBtn4, &QPushButton::clicked, this, &TformAvisora2Main::Button3Click);
     connect(GradBtn1, &QPushButton::clicked, this, &TformAvisora2Main::Button1Click);
     connect(GradBtn5, &QPushButton::clicked, this, &TformAvisora2Main::Button8Click);
