@@ -41,5 +41,6 @@ for runtime in "$other_runtime" ""; do
 done
 rm -rf "$other_runtime"
 kill -0 "$first" 2>/dev/null || fail "a primeira instância parou"
-[ "$(xdotool search --onlyvisible --name '^Avisora 99$' | wc -l)" = 1 ] || fail "há mais de uma janela principal"
+# No second program came up (the main window may still be in the tray: see above).
+[ "$(xdotool search --onlyvisible --name '^Avisora 99$' | wc -l)" -le 1 ] || fail "há mais de uma janela principal"
 log "outra pasta de execução, mesmo banco: recusada; ok"
