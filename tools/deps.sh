@@ -19,7 +19,9 @@ case "${1:-}" in
     packages+=("${windows[@]}") ;;
 esac
 # One query for the whole list: what it does not report as installed is missing.
-installed=$(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null | awk '/install ok installed$/ {print $1}')
+# dpkg-query exits non-zero when it knows none of a name (a package never installed,
+# as on a new machine): that is an answer here, not a failure.
+installed=$( (dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true) | awk '/install ok installed$/ {print $1}')
 missing=()
 for p in "${packages[@]}"; do
   grep -qx -- "$p" <<<"$installed" || missing+=("$p")
