@@ -70,7 +70,13 @@ QString localPath(const QString &windowsPath)
 
 QString entryNoCase(const QDir &folder, const QString &name, QDir::Filters filters)
 {
-    const QStringList nomes = folder.entryList(filters | QDir::NoDotAndDotDot, QDir::Name);
+    // The name as a filter (QDir matches filters without regard to case) spares the
+    // stat of every other entry of a large folder; a name that reads as a pattern
+    // lists them all.
+    const bool pattern = name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))
+                         || name.contains(QLatin1Char('['));
+    const QStringList nomes = pattern ? folder.entryList(filters | QDir::NoDotAndDotDot, QDir::Name)
+                                      : folder.entryList({name}, filters | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString &candidato : nomes)
         if (candidato.compare(name, Qt::CaseInsensitive) == 0)
             return candidato;

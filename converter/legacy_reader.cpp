@@ -10,8 +10,14 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace avisora::converter {
 
@@ -48,6 +54,28 @@ QChar cp1252(unsigned char byte)
     if (byte >= 0x80 && byte <= 0x9F)
         return QChar(kCp1252Alto[byte - 0x80]);
     return QChar(char16_t(byte));
+}
+
+// Opens a file of the 1.x data for reading. On Linux without touching its access time
+// (O_NOATIME): the conversion only reads the 1.x data, and every access time written
+// would be one more inode for the conversion's synced commits to carry to the disk.
+// Only the files' owner may ask for that; other files open as usual.
+bool openForReading(QFile &file, const QString &path)
+{
+    file.setFileName(path);
+#ifdef Q_OS_LINUX
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return true;
+        ::close(fd);
+    }
+    // What failed, in the words QFile uses for it.
+#endif
+    return file.open(QIODevice::ReadOnly);
 }
 
 } // namespace
@@ -236,8 +264,8 @@ bool LegacyReader::makeWorkingCopy(const QString &reminderDat)
     m_reminderPath = path;
     m_dataFolder = QFileInfo(path).absolutePath();
 
-    QFile reminder(path);
-    if (!reminder.open(QIODevice::ReadOnly))
+    QFile reminder;
+    if (!openForReading(reminder, path))
         return fail(QStringLiteral("Não foi possível abrir \"%1\": %2").arg(path, reminder.errorString()));
 
     QString reason;
@@ -319,12 +347,22 @@ bool LegacyReader::next(LegacyRecord &record)
         break;
     }
 
-    const QString textPath = textFilePath(numero);
-    if (textPath.isEmpty())
-        return fail(QStringLiteral("O texto do lembrete %1 (%1.LBT) não existe em \"%2\".").arg(numero).arg(m_dataFolder));
-    QFile text(textPath);
-    if (!text.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("Não foi possível abrir \"%1\": %2").arg(textPath, text.errorString()));
+    // n.LBT by its exact name first: one open a record; the listing of the folder
+    // only when there is no such file (another case of the name).
+    const QString nome = QString::number(numero) + QStringLiteral(".LBT");
+    QString textPath = m_dataFolder.endsWith(QLatin1Char('/')) ? m_dataFolder + nome
+                                                               : m_dataFolder + QLatin1Char('/') + nome;
+    QFile text;
+    if (!openForReading(text, textPath)) {
+        const bool exists = QFileInfo::exists(textPath);
+        if (!exists) {
+            textPath = textFilePath(numero);
+            if (textPath.isEmpty())
+                return fail(QStringLiteral("O texto do lembrete %1 (%1.LBT) não existe em \"%2\".").arg(numero).arg(m_dataFolder));
+        }
+        if (exists || !openForReading(text, textPath))
+            return fail(QStringLiteral("Não foi possível abrir \"%1\": %2").arg(textPath, text.errorString()));
+    }
     QString texto;
     if (!readLegacyText(text, texto, &reason))
         return fail(QStringLiteral("Não foi possível ler \"%1\": %2").arg(textPath, reason));

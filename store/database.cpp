@@ -165,6 +165,20 @@ QString whatOf(const QString &sql, const QString &what)
 }
 } // namespace
 
+void Connection::execKept(const QString &sql, const QString &what)
+{
+    // Run where it is kept: no move in and out of the map for each run.
+    auto it = m_kept.find(sql);
+    if (it == m_kept.end()) {
+        keep(sql, Statement(*this, sql, whatOf(sql, what)));
+        it = m_kept.find(sql);
+        if (it == m_kept.end()) // nothing to run (a text of only blanks)
+            return;
+    }
+    it->second.setWhat(whatOf(sql, what));
+    it->second.run();
+}
+
 void Connection::exec(const QString &sql, const QVariantList &values, const QString &what)
 {
     Statement st(*this, sql, whatOf(sql, what));
@@ -323,13 +337,17 @@ QString textoOcupado()
         .arg(Connection::kBusyTimeoutMs / 1000);
 }
 
-QString textoCommit() { return QStringLiteral("A gravação no alias %1 não foi concluída").arg(quotedAliasName()); }
+const QString &textoCommit()
+{
+    static const QString texto = QStringLiteral("A gravação no alias %1 não foi concluída").arg(quotedAliasName());
+    return texto;
+}
 
 void beginImmediate(Connection &db)
 {
+    static const QString what = QStringLiteral("Não foi possível começar a gravação no alias %1").arg(quotedAliasName());
     try {
-        db.exec(QStringLiteral("BEGIN IMMEDIATE"), {}, QStringLiteral("Não foi possível começar a gravação no alias %1")
-                                                           .arg(quotedAliasName()));
+        db.execKept(QStringLiteral("BEGIN IMMEDIATE"), what);
     } catch (const EngineError &) {
         if (db.lastErrorWasBusy())
             raiseEngineError(textoOcupado());
@@ -351,7 +369,7 @@ void commitBatch(Connection &db)
 {
     g_batchOpen = false;
     try {
-        db.exec(QStringLiteral("COMMIT"), {}, textoCommit());
+        db.execKept(QStringLiteral("COMMIT"), textoCommit());
     } catch (const EngineError &) {
         rollbackQuietly(db);
         throw;
@@ -378,7 +396,7 @@ void batchStep(Connection &db, const std::function<void()> &work)
         g_batchBegun = std::chrono::steady_clock::now();
     }
     const int generation = g_generation;
-    db.exec(QStringLiteral("SAVEPOINT avisora_passo"));
+    db.execKept(QStringLiteral("SAVEPOINT avisora_passo"));
     ++g_transactionDepth;
     try {
         work();
@@ -400,7 +418,7 @@ void batchStep(Connection &db, const std::function<void()> &work)
         throw;
     }
     g_transactionDepth = 0;
-    db.exec(QStringLiteral("RELEASE avisora_passo"));
+    db.execKept(QStringLiteral("RELEASE avisora_passo"));
 }
 
 } // namespace
@@ -432,7 +450,7 @@ void Database::inTransaction(const std::function<void()> &work)
         throw;
     }
     try {
-        db.exec(QStringLiteral("COMMIT"), {}, textoCommit());
+        db.execKept(QStringLiteral("COMMIT"), textoCommit());
     } catch (const EngineError &) {
         rollback();
         throw;

@@ -49,6 +49,9 @@ public:
     // The first column of the first row, invalid when there is no row.
     QVariant scalar(const QString &sql, const QVariantList &values = {}, const QString &what = {});
     QList<QVariantList> rows(const QString &sql, const QVariantList &values = {}, const QString &what = {});
+    // exec() of a statement without values that runs again and again (BEGIN, COMMIT):
+    // prepared once and kept (prepareKept, keep).
+    void execKept(const QString &sql, const QString &what = {});
 
     qlonglong lastInsertRowid() const;
     // A transaction is open (SQLite ends one itself after some failures).

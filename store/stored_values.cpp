@@ -76,7 +76,40 @@ bool isTextual(const QVariant &v)
     return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray;
 }
 
-const QString kTimeFormat = QStringLiteral("hh:mm:ss.zzz");
+// The stored forms written without QDate::toString and QTime::toString, which go
+// through the locale's formatter (every post of a date or a time writes one):
+// "2026-12-15" for a day of years 1 to 9999, "08:30:00.000".
+void putDigits(char16_t *out, int value, int count)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        out[i] = char16_t(u'0' + value % 10);
+        value /= 10;
+    }
+}
+
+QString isoDateText(QDate d)
+{
+    char16_t text[10];
+    putDigits(text, d.year(), 4);
+    text[4] = u'-';
+    putDigits(text + 5, d.month(), 2);
+    text[7] = u'-';
+    putDigits(text + 8, d.day(), 2);
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
+QString isoTimeText(QTime t)
+{
+    char16_t text[12];
+    putDigits(text, t.hour(), 2);
+    text[2] = u':';
+    putDigits(text + 3, t.minute(), 2);
+    text[5] = u':';
+    putDigits(text + 6, t.second(), 2);
+    text[8] = u'.';
+    putDigits(text + 9, t.msec(), 3);
+    return QString(reinterpret_cast<const QChar *>(text), 12);
+}
 
 } // namespace
 
@@ -109,7 +142,7 @@ std::optional<QVariant> toStorage(FieldType type, const QVariant &v)
         }
         if (!d.isValid() || d.year() < 1 || d.year() > 9999)
             return std::nullopt;
-        return d.toString(Qt::ISODate);
+        return isoDateText(d);
     }
     case FieldType::Time: {
         QTime t;
@@ -127,7 +160,7 @@ std::optional<QVariant> toStorage(FieldType type, const QVariant &v)
         }
         if (!t.isValid())
             return std::nullopt;
-        return t.toString(kTimeFormat);
+        return isoTimeText(t);
     }
     case FieldType::Integer: {
         if (v.typeId() == QMetaType::Bool)
@@ -325,7 +358,10 @@ std::optional<QVariant> toStoredDateTime(const QVariant &v)
         dt = QDateTime::fromString(v.toString().trimmed(), Qt::ISODateWithMs);
     if (!dt.isValid())
         return std::nullopt;
-    return dt.date().toString(Qt::ISODate) + QLatin1Char(' ') + dt.time().toString(kTimeFormat);
+    const QDate d = dt.date();
+    if (d.year() < 1 || d.year() > 9999)
+        return dt.date().toString(Qt::ISODate) + QLatin1Char(' ') + isoTimeText(dt.time());
+    return isoDateText(d) + QLatin1Char(' ') + isoTimeText(dt.time());
 }
 
 } // namespace avisora

@@ -57,7 +57,7 @@ struct Table::Impl {
     // Statements prepared once per open.
     int generation = -1;
     QString selectHead;
-    Statement qFirst, qLast, qNext, qPrior, qByRowid, qDelete;
+    Statement qFirst, qLast, qNext, qPrior, qByRowid, qDelete, qWrite;
     std::vector<Statement> qFind; // by number of values
 
     QString owner() const { return q->m_tableName; }
@@ -85,6 +85,7 @@ struct Table::Impl {
     // again takes what the connection kept.
     void readSchema()
     {
+        lastWriteSql.clear(); // built from the columns read here
         QString base = q->m_tableName.trimmed();
         const qsizetype dot = base.lastIndexOf(QLatin1Char('.'));
         if (dot > 0)
@@ -238,6 +239,7 @@ struct Table::Impl {
         qPrior = prepared(QStringLiteral("%1 WHERE %2 ORDER BY %3 LIMIT 1").arg(selectHead, order.beyond(false), bwd), what);
         qByRowid = prepared(QStringLiteral("%1 WHERE rowid = :r").arg(selectHead), what);
         qDelete = Statement();
+        qWrite = Statement();
         qFind.clear();
         qFind.resize(keyFieldCount + 1);
         generation = Database::generation();
@@ -245,7 +247,7 @@ struct Table::Impl {
 
     void dropStatements()
     {
-        for (Statement *s : {&qFirst, &qLast, &qNext, &qPrior, &qByRowid, &qDelete})
+        for (Statement *s : {&qFirst, &qLast, &qNext, &qPrior, &qByRowid, &qDelete, &qWrite})
             giveBack(*s);
         for (Statement &s : qFind)
             giveBack(s);
@@ -298,7 +300,7 @@ struct Table::Impl {
     bool readRowid(qlonglong id, qlonglong &r, QVariantList &v)
     {
         ensureStatements();
-        qByRowid.bind(QStringLiteral(":r"), id);
+        qByRowid.bind(1, id); // ":r", its only mark
         return fetchOne(qByRowid, r, v);
     }
 
@@ -347,6 +349,48 @@ struct Table::Impl {
         } else {
             setEmpty();
         }
+    }
+
+    // The INSERT or UPDATE of the fields written, built once for each set of them (a
+    // run of posts of the same fields builds it once).
+    QString lastWriteSql;
+    QList<bool> lastWriteDirty;
+    bool lastWriteInserting = false;
+    QString lastWriteWhat;
+
+    const QString &writeWhat()
+    {
+        if (lastWriteWhat.isEmpty())
+            lastWriteWhat = QStringLiteral("A gravação em \"%1\" foi recusada").arg(owner());
+        return lastWriteWhat;
+    }
+
+    const QString &writeSql(bool inserting)
+    {
+        if (!lastWriteSql.isEmpty() && lastWriteInserting == inserting && lastWriteDirty == dirty)
+            return lastWriteSql;
+        QStringList names, marks;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (!dirty.at(i))
+                continue;
+            names << quotedName(columns.at(i).name);
+            marks << QStringLiteral(":c%1").arg(i);
+        }
+        if (inserting) {
+            lastWriteSql = names.isEmpty()
+                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(sqlName))
+                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quotedName(sqlName), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        } else {
+            QStringList sets;
+            for (int i = 0; i < names.size(); ++i)
+                sets << names.at(i) + QStringLiteral(" = ") + marks.at(i);
+            lastWriteSql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = :rowid")
+                               .arg(quotedName(sqlName), sets.join(QStringLiteral(", ")));
+        }
+        lastWriteDirty = dirty;
+        lastWriteInserting = inserting;
+        return lastWriteSql;
     }
 
     bool sameKey(const QVariantList &a, const QVariantList &b) const
@@ -599,7 +643,7 @@ void Table::post()
         return;
     emit updateRecordRequested(); // modified controls put their text into the buffer
     const bool inserting = d->state == DataSetState::Insert;
-    const QString what = QStringLiteral("A gravação em \"%1\" foi recusada").arg(m_tableName);
+    const QString &what = d->writeWhat();
     qlonglong newRowid = d->rowid;
     QVariantList newRow;
     bool found = false;
@@ -613,39 +657,25 @@ void Table::post()
         emit recordChanged();
         return;
     }
+    const QString &sql = d->writeSql(inserting);
     Database::inTransaction([&] {
-        QStringList names, marks;
-        QVariantList values;
-        for (int i = 0; i < d->columns.size(); ++i) {
-            if (!d->dirty.at(i))
-                continue;
-            names << quotedName(d->columns.at(i).name);
-            marks << QStringLiteral(":c%1").arg(i);
-            values << d->buffer.at(i);
+        // The cursor keeps it while its posts write the same fields.
+        if (!d->qWrite.isValid() || d->qWrite.sql() != sql) {
+            Impl::giveBack(d->qWrite);
+            d->qWrite = d->prepared(sql, what);
         }
-        QString sql;
-        if (inserting) {
-            sql = names.isEmpty()
-                ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(d->sqlName))
-                : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quotedName(d->sqlName), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-        } else {
-            QStringList sets;
-            for (int i = 0; i < names.size(); ++i)
-                sets << names.at(i) + QStringLiteral(" = ") + marks.at(i);
-            sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = :rowid")
-                      .arg(quotedName(d->sqlName), sets.join(QStringLiteral(", ")));
-        }
-        Statement stmt = d->prepared(sql, what);
+        Statement &stmt = d->qWrite;
+        // The marks stand in the text in the order of the columns, ":rowid" last.
+        int position = 0;
+        for (int i = 0; i < d->columns.size(); ++i)
+            if (d->dirty.at(i))
+                stmt.bind(++position, d->buffer.at(i));
         if (!inserting)
-            stmt.bind(QStringLiteral(":rowid"), d->rowid);
-        for (int i = 0; i < marks.size(); ++i)
-            stmt.bind(marks.at(i), values.at(i));
+            stmt.bind(++position, d->rowid);
         stmt.run();
         const bool changed = stmt.changes() > 0;
         if (inserting)
             newRowid = stmt.lastInsertRowid();
-        Impl::giveBack(stmt);
         if (!inserting && !changed)
             raise(QStringLiteral("%1: o registro foi apagado por outro programa.").arg(what));
         found = d->readRowid(newRowid, newRowid, newRow);
