@@ -1,19 +1,25 @@
 // Converter throughput: 10^4 records of 1.x data into a fresh alias, against inserting
 // the same rows one transaction each through SQLite's C API.
 //
-//   bench_converter [records]   (default 10000)
+//   bench_converter [records] [rounds]   (default 10000 and 3)
 //
 // The conversion is the real window's run (TformConversor, "&Iniciar Conversão" pressed,
-// its message answered at once), timed from the click to the window's close. To tell
-// where the time goes it also times the 1.x reading alone (working copy, records,
-// texts) and the engine's posts alone (a reminder cursor, insert/set/post per row).
-// The first run reads text files never read since they were written: each first read
-// updates the file's access time (relatime), an inode write that every synced commit
-// then carries to the disk with it; a second run over the same files shows the run
-// without it. The baseline opens the alias file as it is (WAL journal, SQLite's default
+// its message answered at once), timed from the click to the window's close. The
+// baseline opens the alias file as it is (WAL journal, SQLite's default
 // synchronous=FULL, so every commit waits for the disk, as the engine's do) and
-// inserts each row in BEGIN IMMEDIATE ... COMMIT with one prepared statement; the same
-// with synchronous=NORMAL shows what the sync of each commit costs.
+// inserts each row in BEGIN IMMEDIATE ... COMMIT with one prepared statement.
+//
+// Both run in rounds, each into a fresh database, the order swapped from one round to
+// the next, so that a disk shared with other work weighs on both alike; the figures
+// are the medians of the rounds and the median of the rounds' ratios. The 1.x files
+// are written and put on the disk (syncfs) before anything is timed: a user's 1.x data
+// lie on the disk for years, and a run right after writing them would wait for their
+// write-back at its synced commits.
+//
+// To tell where the time goes it also times the 1.x reading alone (working copy,
+// records, texts), the engine's posts alone (a reminder cursor, insert/set/post per
+// row), and the window, the posts and the baseline with synchronous=NORMAL, which
+// shows the work of each without the wait for the disk at every commit.
 #include "bench/bench_util.h"
 #include "converter/conversor_main.h"
 #include "converter/legacy_reader.h"
@@ -28,6 +34,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 using namespace avisora;
 using namespace avisora::bench;
 
@@ -38,6 +52,21 @@ QString novoBanco(const QTemporaryDir &pasta, const QString &nome)
     const QString banco = pasta.filePath(nome);
     createAliasDatabase(banco, deliveredRows());
     return banco;
+}
+
+// Puts everything written under folder on the disk (on Linux the whole file system's
+// pending writes; elsewhere nothing).
+void gravaNoDisco(const QString &pasta)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(pasta).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        falha(QStringLiteral("não foi possível abrir %1").arg(pasta));
+    ::syncfs(fd);
+    ::close(fd);
+#else
+    Q_UNUSED(pasta);
+#endif
 }
 
 qint64 contaLinhas(const QString &banco)
@@ -184,33 +213,54 @@ int main(int argc, char **argv)
     app.setProductTitle(QStringLiteral("Avisora 99"));
     app.setQuitOnLastWindowClosed(false);
     const int registros = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
+    const int rodadas = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3);
 
     QTemporaryDir pasta(pastaDosDados() + QStringLiteral("/avisora-bench-XXXXXX"));
     const QString reminderDat = avisora::test::escreveDados1x(pasta.filePath(QStringLiteral("Dados")), registros);
+    gravaNoDisco(pasta.path());
 
-    const double tConversao = conversao(reminderDat, novoBanco(pasta, QStringLiteral("conversao.db")), registros);
+    std::vector<double> tConversoes, tBases, razoes;
+    for (int r = 0; r < rodadas; ++r) {
+        const QString sufixo = QString::number(r) + QStringLiteral(".db");
+        double tc = 0, tb = 0;
+        auto converte = [&] { tc = conversao(reminderDat, novoBanco(pasta, QStringLiteral("conversao") + sufixo), registros); };
+        auto referencia = [&] { tb = baseline(novoBanco(pasta, QStringLiteral("base") + sufixo), registros, nullptr); };
+        if (r % 2 == 0) {
+            converte();
+            referencia();
+        } else {
+            referencia();
+            converte();
+        }
+        tConversoes.push_back(tc);
+        tBases.push_back(tb);
+        razoes.push_back(tb / tc); // throughput of the window over the baseline's
+    }
+    const double tConversao = mediana(tConversoes);
+    const double tBase = mediana(tBases);
     const double tLeitura = leituraSozinha(reminderDat, registros);
-    // Once read, the text files' access times are up to date (relatime), so a second
-    // run writes no inode of them: what is left is the commits' own sync.
-    const double tSegunda = conversao(reminderDat, novoBanco(pasta, QStringLiteral("segunda.db")), registros);
     const double tPosts = postsSozinhos(novoBanco(pasta, QStringLiteral("posts.db")), registros);
-    const double tBase = baseline(novoBanco(pasta, QStringLiteral("base.db")), registros, nullptr);
     const double tBaseNormal = baseline(novoBanco(pasta, QStringLiteral("normal.db")), registros, "PRAGMA synchronous = NORMAL");
     const double tConversaoNormal = conversao(reminderDat, novoBanco(pasta, QStringLiteral("conversao-normal.db")), registros, false);
     const double tPostsNormal = postsSozinhos(novoBanco(pasta, QStringLiteral("posts-normal.db")), registros, false);
 
-    const QString nota = QStringLiteral("%1 registros").arg(registros);
+    const QString nota = QStringLiteral("%1 registros, mediana de %2 rodadas").arg(registros).arg(rodadas);
     auto porSegundo = [registros](double ms) { return registros / (ms / 1000.0); };
+    QStringList porRodada;
+    for (double razao : razoes)
+        porRodada << QString::number(razao, 'f', 3);
     figura("conversor.registros_por_s", porSegundo(tConversao), "reg/s", nota + QStringLiteral(", a janela inteira"));
-    figura("conversor.referencia_C_por_s", porSegundo(tBase), "reg/s", QStringLiteral("C API, uma transação por linha, synchronous=FULL (padrão)"));
-    figura("conversor.razao_tempo", tConversao / tBase, "x", QStringLiteral("tempo do conversor / referência; meta <= 2x"));
+    figura("conversor.referencia_C_por_s", porSegundo(tBase), "reg/s",
+           nota + QStringLiteral(", C API, uma transação por linha, synchronous=FULL (padrão)"));
+    figura("conversor.razao", mediana(razoes), "x",
+           QStringLiteral("mediana das razões de cada rodada, conversor / referência em registros/s (%1); meta >= 1.0")
+               .arg(porRodada.join(QStringLiteral(", "))));
     figura("conversor.por_registro", tConversao / registros, "ms", QStringLiteral("a janela inteira"));
-    figura("conversor.por_registro.textos_ja_lidos", tSegunda / registros, "ms", QStringLiteral("a mesma conversão outra vez: sem atualizar o atime de cada .LBT"));
+    figura("conversor.referencia_C_por_registro", tBase / registros, "ms", QStringLiteral("synchronous=FULL"));
     figura("conversor.leitura_1x_por_registro", tLeitura / registros, "ms", QStringLiteral("cópia de trabalho, registros e textos, sem gravar"));
     figura("conversor.post_motor_por_registro", tPosts / registros, "ms", QStringLiteral("insert/set/post num cursor, sem ler o 1.x"));
-    figura("conversor.referencia_C_por_registro", tBase / registros, "ms", QStringLiteral("synchronous=FULL"));
-    figura("conversor.referencia_C_NORMAL_por_registro", tBaseNormal / registros, "ms", QStringLiteral("synchronous=NORMAL: o custo do sync de cada commit"));
     figura("conversor.NORMAL_por_registro", tConversaoNormal / registros, "ms", QStringLiteral("a janela inteira com synchronous=NORMAL: o trabalho do programa"));
     figura("conversor.post_motor_NORMAL_por_registro", tPostsNormal / registros, "ms", QStringLiteral("os posts sozinhos com synchronous=NORMAL"));
+    figura("conversor.referencia_C_NORMAL_por_registro", tBaseNormal / registros, "ms", QStringLiteral("synchronous=NORMAL: o custo do sync de cada commit"));
     return 0;
 }
