@@ -115,7 +115,7 @@ TformExibeLembretes::TformExibeLembretes(QWidget *owner)
 
     m_dataLembretes = new DataSource(m_lembretes.get(), this);
     createControls();
-    createMenuAdiar();
+    createAcoesAdiar();
     placeControls();
     Artwork::keepRulingOffLabels(this);
     applyTabOrder();
@@ -200,25 +200,31 @@ void TformExibeLembretes::createControls()
     memoLembrete->setFocus();
 }
 
-void TformExibeLembretes::createMenuAdiar()
+void TformExibeLembretes::createAcoesAdiar()
 {
-    menuAdiar = new QMenu(QStringLiteral("Adiar"), this);
-    menuAdiar->setObjectName(QStringLiteral("menuAdiar"));
-    QAction *titulo = menuAdiar->addAction(QStringLiteral("Adiar"));
-    titulo->setEnabled(false);
-    menuAdiar->addSeparator();
     for (int i = 0; i < kAdiar.size(); ++i) {
         auto *acao = new QAction(kAdiar[i], this);
         acao->setObjectName(QStringLiteral("acaoAdiar%1").arg(i + 1));
         acao->setShortcut(QKeySequence(Qt::ALT | Qt::Key(Qt::Key_1 + i)));
         acao->setShortcutContext(Qt::WindowShortcut);
         connect(acao, &QAction::triggered, this, [this, i] { adia(i); });
-        addAction(acao); // the shortcut works with the menu closed
-        menuAdiar->addAction(acao);
+        addAction(acao); // the shortcut works with no menu made or open
         acoesAdiar << acao;
     }
     // The drop-down takes context-menu events without a menu of its own.
     comboRepeticao->installEventFilter(this);
+}
+
+void TformExibeLembretes::createMenuAdiar()
+{
+    if (menuAdiar)
+        return;
+    menuAdiar = new QMenu(QStringLiteral("Adiar"), this);
+    menuAdiar->setObjectName(QStringLiteral("menuAdiar"));
+    QAction *titulo = menuAdiar->addAction(QStringLiteral("Adiar"));
+    titulo->setEnabled(false);
+    menuAdiar->addSeparator();
+    menuAdiar->addActions(acoesAdiar);
 }
 
 bool TformExibeLembretes::eventFilter(QObject *watched, QEvent *event)
@@ -401,6 +407,7 @@ void TformExibeLembretes::contextMenuEvent(QContextMenuEvent *event)
     const QPoint onde = event->reason() == QContextMenuEvent::Mouse
         ? event->globalPos()
         : mapToGlobal(QPoint(width() / 2, height() / 2));
+    createMenuAdiar();
     menuAdiar->popup(onde);
     event->accept();
 }

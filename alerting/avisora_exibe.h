@@ -44,7 +44,11 @@
 // it block it as usual.
 //
 // "Adiar" (snooze): a right click outside the memo, or the context-menu key, opens the
-// menu "Adiar" ("5 minutos" ... "Amanhã neste horário"); Alt+1..Alt+6 do the same. An
+// menu "Adiar" ("5 minutos" ... "Amanhã neste horário"); Alt+1..Alt+6 do the same. The
+// menu is made at the first of those requests: a menu is a top-level widget, and Qt
+// walks every top-level widget at each activation of any window, so the 500 windows of
+// one check would each pay for 500 menus nobody opened. The entries and their keys are
+// the window's from the start. An
 // entry puts now plus its time (seconds dropped) into the date-time fields and runs
 // "&OK", so it writes and fails exactly as "&OK" does. A time past 31/12/2050 23:59 is
 // refused with a notice, and the window stays open.
@@ -108,7 +112,7 @@ public:
     // The snooze entries, in the order of Alt+1..Alt+6.
     static const QStringList kAdiar;
     static QString textoAdiarAlem();   // a snooze past 31/12/2050 23:59
-    QMenu *menuAdiar;       // "Adiar", the window's context menu
+    QMenu *menuAdiar = nullptr; // "Adiar", the window's context menu; none until first asked for
     QList<QAction *> acoesAdiar; // its entries; also the window's Alt+1..Alt+6
 
     void buttonOkClick();
@@ -126,6 +130,7 @@ protected:
 
 private:
     void createControls();
+    void createAcoesAdiar();
     void createMenuAdiar();
     void placeControls();
     void applyTabOrder();

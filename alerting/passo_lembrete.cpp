@@ -72,6 +72,7 @@ void limpaPorCodigo(int codigo)
 bool AplicaPasso(Table &cursor, ChaveLembrete &chave, const PassoLembrete &passo)
 {
     const ChaveLembrete antes = chave;
+    const ControlsDisabled quietos(cursor); // outlives fecha: see the header
     ClosedOnExit fecha(cursor);
     try {
         cursor.open();
@@ -93,6 +94,7 @@ void MarcaExibindo(Table &cursor, const ChaveLembrete &chave, bool exibindo)
     try {
         bool achou = false;
         {
+            const ControlsDisabled quietos(cursor); // outlives fecha: see the header
             ClosedOnExit fecha(cursor);
             cursor.open();
             achou = cursor.findKey(chaveDe(chave));

@@ -15,6 +15,11 @@
 //                                                a repetition and confirmed)
 //   stored no repetition, no item             -> nothing moves
 //
+// The cursor is open only inside a step, and the controls bound to it (the window's
+// hidden memo) are held back meanwhile: they see it closed before and after, not its
+// open, find, edit, post and close, each of which would have them read the row's text
+// again (the due check opens 500 windows, each marking its reminder).
+//
 // A mark that cannot be cleared (database locked, disk full) is kept in a process-wide
 // list and cleared by the next due check that can write (LimpaMarcasPendentes), so the
 // reminder is not kept off the screen until the next start.

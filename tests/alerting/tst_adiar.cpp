@@ -24,7 +24,7 @@ QMenu *abreMenu(TformExibeLembretes *w, QWidget *onde = nullptr)
     const QPoint ponto(10, 5);
     QContextMenuEvent clique(QContextMenuEvent::Mouse, ponto, onde->mapToGlobal(ponto));
     QApplication::sendEvent(onde, &clique);
-    return w->menuAdiar->isVisible() ? w->menuAdiar : nullptr;
+    return w->menuAdiar && w->menuAdiar->isVisible() ? w->menuAdiar : nullptr;
 }
 
 } // namespace
@@ -41,6 +41,7 @@ private slots:
     void adiar_data();
     void adiar();
     void memoGuardaSeuMenu();
+    void menuFeitoAoPedir();
 
 private:
     std::unique_ptr<ExibeFixture> f;
@@ -121,6 +122,7 @@ void TestAdiar::adiar()
         break;
     }
     case Via::Tecla:
+        QVERIFY(!w->menuAdiar); // the keys need no menu
         QTest::keyClick(w, Qt::Key(Qt::Key_1 + opcao), Qt::AltModifier);
         break;
     case Via::TeclaDeMenu: {
@@ -171,9 +173,37 @@ void TestAdiar::memoGuardaSeuMenu()
     QContextMenuEvent clique(QContextMenuEvent::Mouse, QPoint(10, 10), area->mapToGlobal(QPoint(10, 10)));
     QApplication::sendEvent(area, &clique);
     QTRY_VERIFY(!QApplication::activePopupWidget());
-    QVERIFY(!w->menuAdiar->isVisible());
-    QVERIFY(aberto && aberto != w->menuAdiar);
+    QVERIFY(!w->menuAdiar);
+    QVERIFY(aberto);
     QCOMPARE(f->alias.reminder(c)->data, QDate(2025, 3, 10));
+}
+
+// The menu is made at the first request, once: a window never asked for it holds no
+// menu (no top-level widget more), and Alt+1 .. Alt+6 work before and after it is made.
+void TestAdiar::menuFeitoAoPedir()
+{
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 10), QTime(9, 0), QStringLiteral("x"), 1);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    QVERIFY(QTest::qWaitForWindowActive(w));
+    QVERIFY(!w->menuAdiar);
+    QVERIFY(w->findChildren<QMenu *>().isEmpty());
+
+    QMenu *primeiro = abreMenu(w);
+    QVERIFY(primeiro);
+    primeiro->close();
+    QMenu *segundo = abreMenu(w, w->comboRepeticao);
+    QCOMPARE(segundo, primeiro);
+    QCOMPARE(w->findChildren<QMenu *>().size(), 1);
+    QCOMPARE(primeiro->actions().mid(2), w->acoesAdiar); // after the title and the separator
+    segundo->close();
+
+    // Each key is one shortcut, the menu's entry and the window's key alike.
+    f->clock.set(QDateTime(QDate(2025, 3, 10), QTime(9, 2, 30)));
+    QTest::keyClick(w, Qt::Key_1, Qt::AltModifier);
+    QVERIFY(liberada(w));
+    QVERIFY2(MessageBox::shown().isEmpty(), qPrintable(ExibeFixture::textos().join(u'|')));
+    const Reminder r = *f->alias.reminder(c);
+    QCOMPARE(QDateTime(r.data, r.hora), QDateTime(QDate(2025, 3, 10), QTime(9, 7)));
 }
 
 AVISORA_TEST_MAIN(TestAdiar)

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSignalSpy>
 
 using namespace avisora;
 using namespace avisora::test;
@@ -67,6 +68,7 @@ private slots:
     void gravacaoRecusada_data();
     void gravacaoRecusada();
     void naoMexeNaTabelaDaJanelaDeEdicao();
+    void memoOcultoNaoSegueOsPassos();
 
     void minimizar();
     void minimizarJaMinimizado();
@@ -636,6 +638,25 @@ void TestExibe::naoMexeNaTabelaDaJanelaDeEdicao()
     QCOMPARE(editada->asInteger(QStringLiteral("Codigo")), b);
     QCOMPARE(f->alias.reminder(a)->data, QDate(2025, 4, 1));
     editada->close();
+}
+
+// The hidden memo is bound to the window's cursor, which is open only inside a step
+// (the mark at show, "&OK", the close step): it never reads the row's text into itself
+// and out again at each move of the cursor inside a step.
+void TestExibe::memoOcultoNaoSegueOsPassos()
+{
+    const qlonglong c = f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("um texto\r\nem duas linhas"), 2);
+    QPointer<TformExibeLembretes> w = f->janela(c, false);
+    QSignalSpy mudancas(w->DBMemoLembrete, &DBMemo::changed);
+    w->show();
+    QVERIFY(f->exibindo(c));
+    QTest::mouseClick(w->GradBtn2, Qt::LeftButton);
+    QVERIFY(liberada(w));
+    QVERIFY(MessageBox::shown().isEmpty());
+    QCOMPARE(mudancas.count(), 0);
+    const Reminder r = *f->alias.reminder(c);
+    QCOMPARE(r.lembrete, QStringLiteral("um texto\r\nem duas linhas"));
+    QVERIFY(!r.exibindo.toBool());
 }
 
 void TestExibe::minimizar()
