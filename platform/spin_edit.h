@@ -13,12 +13,18 @@
 // Every other key is handed to keyDown() (the window's key handler) and then dropped;
 // Tab and Shift+Tab still move the focus, and Alt mnemonics still reach their buttons.
 // The mouse wheel does nothing. The text starts as "0".
+//
+// The two buttons are parts of the text field that it paints itself, not widgets of
+// their own: a window of the program holds up to five spin edits, and every widget is
+// one more that Qt walks at each activation of any window (the due check may open 500).
+// They act as push buttons with auto-repeat do: a click steps once as the button is
+// released over it; held down, it steps again after 300 ms and then every 100 ms while
+// the pointer stays over it; released elsewhere, it does nothing more.
 #pragma once
 
 #include <QWidget>
 
 class QLineEdit;
-class QToolButton;
 class QKeyEvent;
 
 namespace avisora {
@@ -40,6 +46,8 @@ public:
     void stepDown();
 
     QSize sizeHint() const override;
+    // Where the up and down buttons are, in the spin edit's coordinates.
+    QRect buttonRect(bool up) const;
 
 signals:
     void changed();
@@ -53,8 +61,6 @@ protected:
 
 private:
     QLineEdit *m_edit;
-    QToolButton *m_up;
-    QToolButton *m_down;
     int m_min = 0;
     int m_max = 0;
 };

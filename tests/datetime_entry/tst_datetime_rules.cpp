@@ -484,12 +484,9 @@ void TestDateTimeRules::buttonsStep()
     Fields f;
     f.parent.show();
     f.set("31/12/2024 23:59");
-    auto *up = f.minuto->findChild<QWidget *>("up");
-    QVERIFY(up);
-    QTest::mouseClick(up, Qt::LeftButton);
+    QTest::mouseClick(f.minuto->focusProxy(), Qt::LeftButton, {}, f.minuto->buttonRect(true).center());
     QCOMPARE(f.shown(), QString("1/1/2025 00:00"));
-    auto *down = f.minuto->findChild<QWidget *>("down");
-    QTest::mouseClick(down, Qt::LeftButton);
+    QTest::mouseClick(f.minuto->focusProxy(), Qt::LeftButton, {}, f.minuto->buttonRect(false).center());
     QCOMPARE(f.shown(), QString("31/12/2024 23:59"));
 }
 

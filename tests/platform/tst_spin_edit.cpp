@@ -7,9 +7,24 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
-#include <QToolButton>
 
 using avisora::SpinEdit;
+
+namespace {
+
+// A click on one of the buttons, as the pointer gives it to the field.
+void clickButton(SpinEdit *spin, bool up)
+{
+    QTest::mouseClick(spin->focusProxy(), Qt::LeftButton, {}, spin->buttonRect(up).center());
+}
+
+void mouseMove(QWidget *widget, const QPoint &to, Qt::MouseButtons held)
+{
+    QMouseEvent move(QEvent::MouseMove, to, widget->mapToGlobal(to), Qt::NoButton, held, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+} // namespace
 
 class TestSpinEdit : public QObject {
     Q_OBJECT
@@ -21,6 +36,7 @@ private slots:
     void stepPastBoundRaisesNothing_data();
     void stepPastBoundRaisesNothing();
     void upDownStepByOne();
+    void heldButtonRepeats();
     void otherKeysChangeNothing_data();
     void otherKeysChangeNothing();
     void tabStillMovesFocus();
@@ -161,10 +177,7 @@ void TestSpinEdit::stepPastBoundRaisesNothing()
     else if (how == QLatin1String("keyDown"))
         QTest::keyClick(year->focusProxy(), Qt::Key_Down);
     else
-        QTest::mouseClick(year->findChild<QToolButton *>(how == QLatin1String("buttonUp")
-                                                             ? QStringLiteral("up")
-                                                             : QStringLiteral("down")),
-                          Qt::LeftButton);
+        clickButton(year, how == QLatin1String("buttonUp"));
     QCOMPARE(year->value(), start);
     QCOMPARE(changed.count(), 0);
 }
@@ -188,17 +201,67 @@ void TestSpinEdit::upDownStepByOne()
     QTest::keyClick(minute->focusProxy(), Qt::Key_Down);
     QTest::keyClick(minute->focusProxy(), Qt::Key_Down);
     QCOMPARE(minute->value(), 29);
-    QTest::mouseClick(minute->findChild<QToolButton *>(QStringLiteral("up")), Qt::LeftButton);
+    clickButton(minute, true);
     QCOMPARE(minute->value(), 30);
-    QTest::mouseClick(minute->findChild<QToolButton *>(QStringLiteral("down")), Qt::LeftButton);
+    clickButton(minute, false);
     QCOMPARE(minute->value(), 29);
     QCOMPARE(changed.count(), 5);
     QCOMPARE(keys.count(), 0); // Up and Down never reach the key handler
 
-    // The buttons sit inside the field's right edge.
-    const QRect up = minute->findChild<QToolButton *>(QStringLiteral("up"))->geometry();
+    // The buttons sit inside the field's right edge, the up one above the down one, and
+    // are no widgets of their own.
+    const QRect up = minute->buttonRect(true), down = minute->buttonRect(false);
     QVERIFY(up.right() < minute->width());
     QVERIFY(up.left() > minute->width() / 2 - 5);
+    QCOMPARE(down.left(), up.left());
+    QVERIFY(down.top() > up.top());
+    QCOMPARE(minute->findChildren<QWidget *>().size(), 1); // the text part
+    // A click on the text, beside the buttons, steps nothing.
+    QTest::mouseClick(minute->focusProxy(), Qt::LeftButton, {}, QPoint(4, minute->height() / 2));
+    QCOMPARE(minute->value(), 29);
+}
+
+// A press steps nothing by itself; held down, the button steps after a delay and then
+// again and again while the pointer stays over it, and its release over it steps once
+// more; a press released elsewhere steps nothing.
+void TestSpinEdit::heldButtonRepeats()
+{
+    QWidget window;
+    auto *minute = new SpinEdit(&window);
+    minute->setGeometry(10, 10, 35, 22);
+    minute->setMinValue(-1);
+    minute->setMaxValue(1000);
+    minute->setValue(10);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QWidget *text = minute->focusProxy();
+    const QPoint up = minute->buttonRect(true).center();
+
+    // Pressed and let go outside the button: nothing.
+    QTest::mousePress(text, Qt::LeftButton, {}, up);
+    mouseMove(text, QPoint(4, up.y()), Qt::LeftButton);
+    QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(4, up.y()));
+    QCOMPARE(minute->value(), 10);
+    QVERIFY(text->hasFocus());
+
+    // Held: it repeats; released over it: one step more.
+    QTest::mousePress(text, Qt::LeftButton, {}, up);
+    QCOMPARE(minute->value(), 10);
+    QTRY_VERIFY_WITH_TIMEOUT(minute->value() >= 12, 10000);
+    // Moved off while held, it stops; the release there adds nothing.
+    mouseMove(text, QPoint(4, up.y()), Qt::LeftButton);
+    const int stopped = minute->value();
+    QTest::qWait(350);
+    QCOMPARE(minute->value(), stopped);
+    QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(4, up.y()));
+    QCOMPARE(minute->value(), stopped);
+    QTest::qWait(250);
+    QCOMPARE(minute->value(), stopped);
+
+    // The down button, the same way.
+    const QPoint down = minute->buttonRect(false).center();
+    QTest::mouseClick(text, Qt::LeftButton, {}, down);
+    QCOMPARE(minute->value(), stopped - 1);
 }
 
 void TestSpinEdit::otherKeysChangeNothing_data()
