@@ -47,6 +47,29 @@ QString messageOf(const std::function<void()> &f)
     return QStringLiteral("<no error>");
 }
 
+// A reminders cursor on a temporary database, and rows added through it on
+// 1 September 2024 at 08:mm. A refused post is cancelled before the error goes on, so
+// the cursor is ready for the next row.
+struct RemindersAt8 {
+    TestAlias alias;
+    Table t{QStringLiteral("lembretes.db"), QStringLiteral("lembretes")};
+
+    RemindersAt8() { t.open(); }
+
+    void add(int minute)
+    {
+        t.insert();
+        t.setAsDateTime(QStringLiteral("Data"), day(2024, 9, 1));
+        t.setAsDateTime(QStringLiteral("Hora"), at(8, minute));
+        try {
+            t.post();
+        } catch (const EngineError &) {
+            t.cancel();
+            throw;
+        }
+    }
+};
+
 } // namespace
 
 class TestEngine : public QObject {
@@ -657,35 +680,28 @@ void TestEngine::reopenedCursorFollowsSchemaChangedElsewhere()
 // at the end or once it has been open a slice. Each post is still whole or absent.
 void TestEngine::postsInABatch()
 {
-    TestAlias alias;
-    Table t(QStringLiteral("lembretes.db"), QStringLiteral("lembretes"));
-    t.open();
-    auto add = [&](int minute) {
-        t.insert();
-        t.setAsDateTime(QStringLiteral("Data"), day(2024, 9, 1));
-        t.setAsDateTime(QStringLiteral("Hora"), at(8, minute));
-        t.post();
-    };
+    RemindersAt8 rows;
+    const TestAlias &alias = rows.alias;
     auto addWithoutHora = [&] {
-        t.insert();
-        t.setAsDateTime(QStringLiteral("Data"), day(2024, 9, 2));
-        t.post(); // NOT NULL: refused
+        rows.t.insert();
+        rows.t.setAsDateTime(QStringLiteral("Data"), day(2024, 9, 2));
+        rows.t.post(); // NOT NULL: refused
     };
     Database::inBatch([&] {
-        add(1);
-        add(2);
+        rows.add(1);
+        rows.add(2);
         QCOMPARE(alias.count(), 0); // not committed yet
         QVERIFY_THROWS_EXCEPTION(EngineError, addWithoutHora());
-        t.cancel();
+        rows.t.cancel();
         // An atomic group inside it is still atomic.
         QVERIFY_THROWS_EXCEPTION(EngineError, Database::inTransaction([&] {
-            add(3);
+            rows.add(3);
             throw EngineError(QStringLiteral("interrompido"));
         }));
-        add(4);
+        rows.add(4);
         QCOMPARE(alias.count(), 0);
         QTest::qWait(int(Database::kBatchSlice.count()) + 100);
-        add(5); // the first four's transaction is committed before this one
+        rows.add(5); // the first four's transaction is committed before this one
         QCOMPARE(alias.count(), 3);
     });
     QCOMPARE(alias.count(), 4);
@@ -693,43 +709,31 @@ void TestEngine::postsInABatch()
 
     // Work that raises keeps the posts that ended before it.
     QVERIFY_THROWS_EXCEPTION(EngineError, Database::inBatch([&] {
-        add(6);
+        rows.add(6);
         throw EngineError(QStringLiteral("interrompido"));
     }));
     QCOMPARE(alias.count(), 5);
-    add(7); // and each post stands alone again afterwards
+    rows.add(7); // and each post stands alone again afterwards
     QCOMPARE(alias.count(), 6);
 }
 
 void TestEngine::aBatchWaitsForABusyFileOnce()
 {
-    TestAlias alias;
-    Table t(QStringLiteral("lembretes.db"), QStringLiteral("lembretes"));
-    t.open();
-    auto add = [&](int minute) {
-        t.insert();
-        t.setAsDateTime(QStringLiteral("Data"), day(2024, 9, 1));
-        t.setAsDateTime(QStringLiteral("Hora"), at(8, minute));
-        try {
-            t.post();
-        } catch (const EngineError &) {
-            t.cancel();
-            throw;
-        }
-    };
+    RemindersAt8 rows;
+    const TestAlias &alias = rows.alias;
     alias.exec(QStringLiteral("BEGIN IMMEDIATE")); // another program holds the file
     Database::inBatch([&] {
-        QVERIFY_THROWS_EXCEPTION(EngineError, add(1)); // waits the busy timeout, once
+        QVERIFY_THROWS_EXCEPTION(EngineError, rows.add(1)); // waits the busy timeout, once
         alias.exec(QStringLiteral("COMMIT"));
         // The rest of the batch does not wait again, even now that the file is free.
         try {
-            add(2);
+            rows.add(2);
             QFAIL("a later write of the batch waited for the file again");
         } catch (const EngineError &e) {
             QVERIFY2(e.message().contains(QStringLiteral("ocupado")), e.what());
         }
     });
-    add(3); // the next batch or post tries the file again
+    rows.add(3); // the next batch or post tries the file again
     QCOMPARE(alias.count(), 1);
 }
 
