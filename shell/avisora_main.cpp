@@ -351,7 +351,12 @@ bool TformAvisora2Main::FormCloseQuery()
 {
     if (PodeFechar)
         return true;
-    setWindowState(windowState() | Qt::WindowMinimized);
+    // To the tray: the application hides the window (without a tray host it
+    // minimises it on the taskbar). The window is not set minimised first: that asks
+    // the window manager to iconify it and marks it to be mapped iconified, and a
+    // manager that handles the request before the window is withdrawn leaves that
+    // mark for the next show, which then maps it iconified (and the program, taking
+    // it for a minimise, goes back to the tray) instead of bringing it forward.
     if (auto *app = Application::instance())
         app->minimize();
     return false;

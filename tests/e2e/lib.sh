@@ -61,7 +61,8 @@ start_x() {
   export DISPLAY=":$n"
   xdpyinfo >/dev/null 2>&1 || fail "Xvfb não iniciou"
   openbox >/dev/null 2>&1 &
-  E2E_PIDS+=($!)
+  OPENBOX_PID=$!
+  E2E_PIDS+=($OPENBOX_PID)
   trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 --transparent false >/dev/null 2>&1 &
   E2E_PIDS+=($!)
   sleep 1

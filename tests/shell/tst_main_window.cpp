@@ -18,8 +18,10 @@
 
 #include <QAction>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <QWindow>
 
 using namespace avisora;
 using namespace avisora::test;
@@ -101,17 +103,29 @@ private slots:
     void closingGoesToTheTrayAndTheCheckGoesOn_data()
     {
         QTest::addColumn<bool>("withVoltar");
-        QTest::newRow("caixa de fechar") << false;
-        QTest::newRow("Voltar") << true;
+        QTest::addColumn<bool>("trayHost");
+        QTest::newRow("caixa de fechar") << false << false;
+        QTest::newRow("Voltar") << true << false;
+        QTest::newRow("caixa de fechar, com bandeja") << false << true;
+        QTest::newRow("Voltar, com bandeja") << true << true;
     }
     void closingGoesToTheTrayAndTheCheckGoesOn()
     {
         QFETCH(bool, withVoltar);
+        QFETCH(bool, trayHost);
+        Application::instance()->setTrayAvailableOverride(trayHost);
+        const auto noOverride = qScopeGuard([] { Application::instance()->setTrayAvailableOverride(std::nullopt); });
         if (withVoltar)
             QTest::mouseClick(m_main->GradBtn6, Qt::LeftButton);
         else
             m_main->close();
         QVERIFY(inTray(m_main.get()));
+        // Into a tray host the window is only hidden, never set minimised: a window
+        // marked minimised is mapped iconified when it is shown again.
+        if (trayHost) {
+            QVERIFY(!(m_main->windowState() & Qt::WindowMinimized));
+            QVERIFY(!(m_main->windowHandle()->windowStates() & Qt::WindowMinimized));
+        }
         QVERIFY(Application::instance()->isMinimized());
         QVERIFY(!m_main->isEnded());
         QVERIFY(m_main->TimerCheck->isActive());
