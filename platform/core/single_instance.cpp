@@ -2,6 +2,16 @@
 // the local socket (on Windows a named event) that brings the running instance forward.
 #include "platform/core/single_instance.h"
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+namespace avisora {
+namespace {
+// How long a later start waits between two tries to reach a holder that is starting.
+constexpr unsigned long kRetryMs = 50;
+} // namespace
+} // namespace avisora
+
 #ifdef _WIN32
 
 #include <windows.h>
@@ -132,10 +142,17 @@ bool SingleInstance::listen(const QString &name, QObject *context, std::function
     return true;
 }
 
-bool SingleInstance::tellRunning(const QString &name, int)
+bool SingleInstance::tellRunning(const QString &name, int timeoutMs)
 {
     const std::wstring wide = socketName(name).toStdWString();
+    // The holder makes the event once its windows exist: a start in that moment waits
+    // for it, at most timeoutMs.
+    const QDeadlineTimer deadline(timeoutMs);
     HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, wide.c_str());
+    while (!event && !deadline.hasExpired()) {
+        QThread::msleep(kRetryMs);
+        event = OpenEventW(EVENT_MODIFY_STATE, FALSE, wide.c_str());
+    }
     if (!event)
         return false; // nobody listens
     // The holder may then take the foreground, which Windows keeps for the process
@@ -177,14 +194,23 @@ bool SingleInstance::listen(const QString &name, QObject *context, std::function
 
 bool SingleInstance::tellRunning(const QString &name, int timeoutMs)
 {
-    QLocalSocket socket;
-    socket.connectToServer(socketName(name));
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    // The connection itself is the message; wait for the holder to take it.
-    if (socket.state() == QLocalSocket::ConnectedState)
-        socket.waitForDisconnected(timeoutMs);
-    return true;
+    // The holder listens once its windows exist: a start in that moment finds no socket
+    // (or the one of a run that crashed) and tries again until it is taken, at most
+    // timeoutMs in all.
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        QLocalSocket socket;
+        socket.connectToServer(socketName(name));
+        if (socket.waitForConnected(int(deadline.remainingTime()))) {
+            // The connection itself is the message; wait for the holder to take it.
+            if (socket.state() == QLocalSocket::ConnectedState)
+                socket.waitForDisconnected(int(deadline.remainingTime()));
+            return true;
+        }
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(kRetryMs);
+    }
 }
 
 } // namespace avisora

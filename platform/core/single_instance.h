@@ -33,8 +33,9 @@ public:
     // The holder: calls cameForward (on the thread of context, while context lives)
     // for every later start. false when the socket could not be opened.
     static bool listen(const QString &name, QObject *context, std::function<void()> cameForward);
-    // A later start: tells the holder to come forward, waiting at most timeoutMs;
-    // true when the holder was told. Needs a QCoreApplication.
+    // A later start: tells the holder to come forward, waiting at most timeoutMs, also
+    // for a holder that is still starting and does not listen yet; true when the holder
+    // was told. Needs a QCoreApplication.
     static bool tellRunning(const QString &name, int timeoutMs = 2000);
     // Where the socket of name is: a path beside the lock file; on Windows the event's name.
     static QString socketName(const QString &name);

@@ -47,6 +47,7 @@ private slots:
     void noRuntimeFolderFallsBackToTemp();
 #endif
     void laterStartBringsHolderForward();
+    void aStartWhileTheHolderStartsIsToldOnceItListens();
     void aFileBesideTheDatabaseWhateverTheRuntimeFolder();
 
 private:
@@ -122,6 +123,25 @@ void TestSingleInstance::laterStartBringsHolderForward()
     QTRY_COMPARE(forward, 1);
     QCOMPARE(tell(), (QStringList{QStringLiteral("refused"), QStringLiteral("told")}));
     QTRY_COMPARE(forward, 2);
+}
+
+// The holder takes the guard first and listens only once its windows exist: a start
+// in between waits for it (up to its timeout) instead of ending untold.
+void TestSingleInstance::aStartWhileTheHolderStartsIsToldOnceItListens()
+{
+    const QString name = QStringLiteral("Avisora99-") + QUuid::createUuid().toString(QUuid::Id128);
+    QVERIFY(SingleInstance::acquire(name));
+    QProcess p;
+    p.start(QStringLiteral(AVISORA_SINGLE_INSTANCE_HELPER), {name, QStringLiteral("tell")});
+    QVERIFY(QTest::qWaitFor([&p] { return p.canReadLine() || p.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(QString::fromLatin1(p.readLine()).trimmed(), QStringLiteral("refused"));
+    QTest::qWait(300); // its first tries find nobody listening
+    QObject context;
+    int forward = 0;
+    QVERIFY(SingleInstance::listen(name, &context, [&forward] { ++forward; }));
+    QVERIFY(QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 30000));
+    QCOMPARE(QString::fromLatin1(p.readAllStandardOutput()).trimmed(), QStringLiteral("told"));
+    QTRY_COMPARE(forward, 1);
 }
 
 void TestSingleInstance::otherNamesAreIndependent()
