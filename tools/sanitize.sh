@@ -20,4 +20,4 @@ cmake --build "$BUILD" -j"${JOBS:-$(nproc)}"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:verify_asan_link_order=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$BUILD"
-ctest --output-on-failure --repeat until-pass:2 -j"${JOBS:-$(nproc)}" -LE fuzz "$@"
+ctest --output-on-failure -j"${JOBS:-$(nproc)}" -LE fuzz "$@"
