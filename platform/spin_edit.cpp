@@ -1,7 +1,6 @@
-// Spin edit: read-only decimal text, two step buttons painted inside its right edge.
+// Spin edit: a read-only decimal text field with two step buttons painted inside its right edge.
 #include "platform/spin_edit.h"
 
-#include <QBasicTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -34,168 +33,23 @@ QRect buttonRectIn(const QSize &size, bool up)
 
 } // namespace
 
-// The text part: shows the value, takes the focus, passes every key it gets to the
-// spin edit (an ignored key event goes on to the parent widget; Tab is handled by
-// QWidget::event before keyPressEvent, so focus navigation still works), and paints
-// and works the two buttons over its right edge.
-class SpinText : public QLineEdit {
-public:
-    SpinText(SpinEdit *spin) : QLineEdit(spin), m_spin(spin) { setMouseTracking(true); }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override { event->ignore(); }
-    void keyReleaseEvent(QKeyEvent *event) override { event->ignore(); }
-    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
-
-    void paintEvent(QPaintEvent *event) override
-    {
-        QLineEdit::paintEvent(event);
-        QPainter p(this);
-        for (const bool up : {true, false}) {
-            QStyleOptionToolButton option;
-            option.initFrom(this);
-            option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
-            option.rect = buttonRectIn(size(), up);
-            option.subControls = QStyle::SC_ToolButton;
-            option.features = QStyleOptionToolButton::Arrow;
-            option.arrowType = up ? Qt::UpArrow : Qt::DownArrow;
-            option.toolButtonStyle = Qt::ToolButtonIconOnly;
-            const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
-            option.iconSize = QSize(icon, icon);
-            if (m_down && m_pressed == (up ? Pressed::Up : Pressed::Down)) {
-                option.state |= QStyle::State_Sunken;
-                option.activeSubControls = QStyle::SC_ToolButton;
-            } else {
-                option.state |= QStyle::State_Raised;
-            }
-            style()->drawComplexControl(QStyle::CC_ToolButton, &option, &p, this);
-        }
-    }
-
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        const Pressed at = buttonAt(event->position().toPoint());
-        if (event->button() != Qt::LeftButton || at == Pressed::None) {
-            QLineEdit::mousePressEvent(event);
-            return;
-        }
-        m_pressed = at;
-        m_down = true;
-        m_repeat.start(kRepeatDelayMs, this);
-        setFocus(Qt::MouseFocusReason);
-        update();
-        event->accept();
-    }
-
-    void mouseDoubleClickEvent(QMouseEvent *event) override
-    {
-        // A second click in quick succession is one more click, not a word selection.
-        if (event->button() == Qt::LeftButton && buttonAt(event->position().toPoint()) != Pressed::None)
-            mousePressEvent(event);
-        else
-            QLineEdit::mouseDoubleClickEvent(event);
-    }
-
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        const Pressed at = buttonAt(event->position().toPoint());
-        if (m_pressed == Pressed::None) {
-            setCursor(at == Pressed::None ? Qt::IBeamCursor : Qt::ArrowCursor);
-            QLineEdit::mouseMoveEvent(event);
-            return;
-        }
-        // Held down: the button is down only while the pointer is over it.
-        const bool over = at == m_pressed;
-        if (over != m_down) {
-            m_down = over;
-            update();
-        }
-        event->accept();
-    }
-
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (m_pressed == Pressed::None || event->button() != Qt::LeftButton) {
-            QLineEdit::mouseReleaseEvent(event);
-            return;
-        }
-        const Pressed was = m_pressed;
-        m_pressed = Pressed::None;
-        m_down = false;
-        m_repeat.stop();
-        update();
-        event->accept();
-        if (buttonAt(event->position().toPoint()) == was)
-            step(was);
-    }
-
-    void timerEvent(QTimerEvent *event) override
-    {
-        if (event->timerId() != m_repeat.timerId()) {
-            QLineEdit::timerEvent(event);
-            return;
-        }
-        m_repeat.start(kRepeatIntervalMs, this);
-        if (m_down)
-            step(m_pressed);
-    }
-
-    void focusOutEvent(QFocusEvent *event) override
-    {
-        QLineEdit::focusOutEvent(event);
-        if (event->reason() != Qt::PopupFocusReason && m_pressed != Pressed::None) {
-            // Another window took the pointer's press: the button comes back up.
-            m_pressed = Pressed::None;
-            m_down = false;
-            m_repeat.stop();
-            update();
-        }
-    }
-
-private:
-    enum class Pressed { None, Up, Down };
-
-    Pressed buttonAt(const QPoint &pos) const
-    {
-        if (buttonRectIn(size(), true).contains(pos))
-            return Pressed::Up;
-        if (buttonRectIn(size(), false).contains(pos))
-            return Pressed::Down;
-        return Pressed::None;
-    }
-
-    void step(Pressed which)
-    {
-        if (which == Pressed::Up)
-            m_spin->stepUp();
-        else if (which == Pressed::Down)
-            m_spin->stepDown();
-    }
-
-    SpinEdit *m_spin;
-    Pressed m_pressed = Pressed::None;
-    bool m_down = false; // held down and over the pressed button
-    QBasicTimer m_repeat;
-};
-
-SpinEdit::SpinEdit(QWidget *parent) : QWidget(parent), m_edit(new SpinText(this))
+SpinEdit::SpinEdit(QWidget *parent) : QLineEdit(parent)
 {
-    m_edit->setReadOnly(true);
-    m_edit->setText(QStringLiteral("0"));
-    m_edit->setContextMenuPolicy(Qt::NoContextMenu);
-    m_edit->setAcceptDrops(false);
-    m_edit->setAttribute(Qt::WA_InputMethodEnabled, false);
-    m_edit->setObjectName(QStringLiteral("text"));
-    m_edit->setTextMargins(0, 0, kButtonWidth, 0);
-    setFocusProxy(m_edit);
+    setReadOnly(true);
+    setText(QStringLiteral("0"));
+    setContextMenuPolicy(Qt::NoContextMenu);
+    setAcceptDrops(false);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    setTextMargins(0, 0, kButtonWidth, 0);
     setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true); // the pointer's shape over the buttons
     resize(sizeHint());
 }
 
 int SpinEdit::value() const
 {
     bool ok = false;
-    const int v = m_edit->text().toInt(&ok);
+    const int v = text().toInt(&ok);
     return ok ? v : m_min;
 }
 
@@ -208,15 +62,10 @@ void SpinEdit::setValue(int value)
             value = m_max;
     }
     const QString text = QString::number(value);
-    if (text == m_edit->text())
+    if (text == QLineEdit::text())
         return;
-    m_edit->setText(text);
+    setText(text);
     emit changed();
-}
-
-QString SpinEdit::text() const
-{
-    return m_edit->text();
 }
 
 void SpinEdit::stepUp()
@@ -255,21 +104,142 @@ void SpinEdit::keyPressEvent(QKeyEvent *event)
     event->accept();
 }
 
+void SpinEdit::keyReleaseEvent(QKeyEvent *event)
+{
+    event->ignore(); // on to the window, as every key release of a control without keys
+}
+
 void SpinEdit::wheelEvent(QWheelEvent *event)
 {
     event->accept();
 }
 
-void SpinEdit::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    m_edit->setGeometry(rect());
-}
-
 QRect SpinEdit::buttonRect(bool up) const
 {
-    // The text part fills the spin edit: its coordinates are the spin edit's.
     return buttonRectIn(size(), up);
+}
+
+SpinEdit::Pressed SpinEdit::buttonAt(const QPoint &pos) const
+{
+    if (buttonRectIn(size(), true).contains(pos))
+        return Pressed::Up;
+    if (buttonRectIn(size(), false).contains(pos))
+        return Pressed::Down;
+    return Pressed::None;
+}
+
+void SpinEdit::step(Pressed which)
+{
+    if (which == Pressed::Up)
+        stepUp();
+    else if (which == Pressed::Down)
+        stepDown();
+}
+
+void SpinEdit::paintEvent(QPaintEvent *event)
+{
+    QLineEdit::paintEvent(event);
+    QPainter p(this);
+    const int icon = style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this);
+    for (const bool up : {true, false}) {
+        QStyleOptionToolButton option;
+        option.initFrom(this);
+        option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
+        option.rect = buttonRectIn(size(), up);
+        option.subControls = QStyle::SC_ToolButton;
+        option.features = QStyleOptionToolButton::Arrow;
+        option.arrowType = up ? Qt::UpArrow : Qt::DownArrow;
+        option.toolButtonStyle = Qt::ToolButtonIconOnly;
+        option.iconSize = QSize(icon, icon);
+        if (m_down && m_pressed == (up ? Pressed::Up : Pressed::Down)) {
+            option.state |= QStyle::State_Sunken;
+            option.activeSubControls = QStyle::SC_ToolButton;
+        } else {
+            option.state |= QStyle::State_Raised;
+        }
+        style()->drawComplexControl(QStyle::CC_ToolButton, &option, &p, this);
+    }
+}
+
+void SpinEdit::mousePressEvent(QMouseEvent *event)
+{
+    const Pressed at = buttonAt(event->position().toPoint());
+    if (event->button() != Qt::LeftButton || at == Pressed::None) {
+        QLineEdit::mousePressEvent(event);
+        return;
+    }
+    m_pressed = at;
+    m_down = true;
+    m_repeat.start(kRepeatDelayMs, this);
+    setFocus(Qt::MouseFocusReason);
+    update();
+    event->accept();
+}
+
+void SpinEdit::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // A second click in quick succession is one more click, not a word selection.
+    if (event->button() == Qt::LeftButton && buttonAt(event->position().toPoint()) != Pressed::None)
+        mousePressEvent(event);
+    else
+        QLineEdit::mouseDoubleClickEvent(event);
+}
+
+void SpinEdit::mouseMoveEvent(QMouseEvent *event)
+{
+    const Pressed at = buttonAt(event->position().toPoint());
+    if (m_pressed == Pressed::None) {
+        setCursor(at == Pressed::None ? Qt::IBeamCursor : Qt::ArrowCursor);
+        QLineEdit::mouseMoveEvent(event);
+        return;
+    }
+    // Held down: the button is down only while the pointer is over it.
+    const bool over = at == m_pressed;
+    if (over != m_down) {
+        m_down = over;
+        update();
+    }
+    event->accept();
+}
+
+void SpinEdit::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (m_pressed == Pressed::None || event->button() != Qt::LeftButton) {
+        QLineEdit::mouseReleaseEvent(event);
+        return;
+    }
+    const Pressed was = m_pressed;
+    release();
+    event->accept();
+    if (buttonAt(event->position().toPoint()) == was)
+        step(was);
+}
+
+void SpinEdit::release()
+{
+    m_pressed = Pressed::None;
+    m_down = false;
+    m_repeat.stop();
+    update();
+}
+
+void SpinEdit::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_repeat.timerId()) {
+        QLineEdit::timerEvent(event);
+        return;
+    }
+    m_repeat.start(kRepeatIntervalMs, this);
+    if (m_down)
+        step(m_pressed);
+}
+
+void SpinEdit::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Another window took the pointer's press: the button comes back up.
+    if (event->reason() != Qt::PopupFocusReason && m_pressed != Pressed::None)
+        release();
 }
 
 } // namespace avisora

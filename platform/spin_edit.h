@@ -14,22 +14,23 @@
 // Tab and Shift+Tab still move the focus, and Alt mnemonics still reach their buttons.
 // The mouse wheel does nothing. The text starts as "0".
 //
-// The two buttons are parts of the text field that it paints itself, not widgets of
-// their own: a window of the program holds up to five spin edits, and every widget is
-// one more that Qt walks at each activation of any window (the due check may open 500).
-// They act as push buttons with auto-repeat do: a click steps once as the button is
-// released over it; held down, it steps again after 300 ms and then every 100 ms while
-// the pointer stays over it; released elsewhere, it does nothing more.
+// The spin edit is its text field, and its two buttons are parts of it that it paints
+// itself, not widgets of their own: a window of the program holds up to five spin
+// edits, and every widget is one more that Qt walks at each activation of any window
+// (the due check may open 500). The buttons act as push buttons with auto-repeat do: a
+// click steps once as the button is released over it; held down, it steps again after
+// 300 ms and then every 100 ms while the pointer stays over it; released elsewhere, it
+// does nothing more.
 #pragma once
 
-#include <QWidget>
+#include <QBasicTimer>
+#include <QLineEdit>
 
-class QLineEdit;
 class QKeyEvent;
 
 namespace avisora {
 
-class SpinEdit : public QWidget {
+class SpinEdit : public QLineEdit {
     Q_OBJECT
 public:
     explicit SpinEdit(QWidget *parent = nullptr);
@@ -40,7 +41,6 @@ public:
     void setMinValue(int value) { m_min = value; }
     int maxValue() const { return m_max; }
     void setMaxValue(int value) { m_max = value; }
-    QString text() const;
 
     void stepUp();
     void stepDown();
@@ -56,13 +56,27 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    QLineEdit *m_edit;
+    enum class Pressed { None, Up, Down };
+    Pressed buttonAt(const QPoint &pos) const;
+    void step(Pressed which);
+    void release();
+
     int m_min = 0;
     int m_max = 0;
+    Pressed m_pressed = Pressed::None;
+    bool m_down = false; // held down and over the pressed button
+    QBasicTimer m_repeat;
 };
 
 } // namespace avisora

@@ -484,9 +484,9 @@ void TestDateTimeRules::buttonsStep()
     Fields f;
     f.parent.show();
     f.set("31/12/2024 23:59");
-    QTest::mouseClick(f.minuto->focusProxy(), Qt::LeftButton, {}, f.minuto->buttonRect(true).center());
+    QTest::mouseClick(f.minuto, Qt::LeftButton, {}, f.minuto->buttonRect(true).center());
     QCOMPARE(f.shown(), QString("1/1/2025 00:00"));
-    QTest::mouseClick(f.minuto->focusProxy(), Qt::LeftButton, {}, f.minuto->buttonRect(false).center());
+    QTest::mouseClick(f.minuto, Qt::LeftButton, {}, f.minuto->buttonRect(false).center());
     QCOMPARE(f.shown(), QString("31/12/2024 23:59"));
 }
 

@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -15,7 +14,7 @@ namespace {
 // A click on one of the buttons, as the pointer gives it to the field.
 void clickButton(SpinEdit *spin, bool up)
 {
-    QTest::mouseClick(spin->focusProxy(), Qt::LeftButton, {}, spin->buttonRect(up).center());
+    QTest::mouseClick(spin, Qt::LeftButton, {}, spin->buttonRect(up).center());
 }
 
 void mouseMove(QWidget *widget, const QPoint &to, Qt::MouseButtons held)
@@ -173,9 +172,9 @@ void TestSpinEdit::stepPastBoundRaisesNothing()
 
     QSignalSpy changed(year, &SpinEdit::changed);
     if (how == QLatin1String("keyUp"))
-        QTest::keyClick(year->focusProxy(), Qt::Key_Up);
+        QTest::keyClick(year, Qt::Key_Up);
     else if (how == QLatin1String("keyDown"))
-        QTest::keyClick(year->focusProxy(), Qt::Key_Down);
+        QTest::keyClick(year, Qt::Key_Down);
     else
         clickButton(year, how == QLatin1String("buttonUp"));
     QCOMPARE(year->value(), start);
@@ -196,10 +195,10 @@ void TestSpinEdit::upDownStepByOne()
 
     QSignalSpy changed(minute, &SpinEdit::changed);
     QSignalSpy keys(minute, &SpinEdit::keyDown);
-    QTest::keyClick(minute->focusProxy(), Qt::Key_Up);
+    QTest::keyClick(minute, Qt::Key_Up);
     QCOMPARE(minute->value(), 31);
-    QTest::keyClick(minute->focusProxy(), Qt::Key_Down);
-    QTest::keyClick(minute->focusProxy(), Qt::Key_Down);
+    QTest::keyClick(minute, Qt::Key_Down);
+    QTest::keyClick(minute, Qt::Key_Down);
     QCOMPARE(minute->value(), 29);
     clickButton(minute, true);
     QCOMPARE(minute->value(), 30);
@@ -215,9 +214,9 @@ void TestSpinEdit::upDownStepByOne()
     QVERIFY(up.left() > minute->width() / 2 - 5);
     QCOMPARE(down.left(), up.left());
     QVERIFY(down.top() > up.top());
-    QCOMPARE(minute->findChildren<QWidget *>().size(), 1); // the text part
+    QVERIFY(minute->findChildren<QWidget *>().isEmpty());
     // A click on the text, beside the buttons, steps nothing.
-    QTest::mouseClick(minute->focusProxy(), Qt::LeftButton, {}, QPoint(4, minute->height() / 2));
+    QTest::mouseClick(minute, Qt::LeftButton, {}, QPoint(4, minute->height() / 2));
     QCOMPARE(minute->value(), 29);
 }
 
@@ -234,33 +233,32 @@ void TestSpinEdit::heldButtonRepeats()
     minute->setValue(10);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QWidget *text = minute->focusProxy();
     const QPoint up = minute->buttonRect(true).center();
 
     // Pressed and let go outside the button: nothing.
-    QTest::mousePress(text, Qt::LeftButton, {}, up);
-    mouseMove(text, QPoint(4, up.y()), Qt::LeftButton);
-    QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(4, up.y()));
+    QTest::mousePress(minute, Qt::LeftButton, {}, up);
+    mouseMove(minute, QPoint(4, up.y()), Qt::LeftButton);
+    QTest::mouseRelease(minute, Qt::LeftButton, {}, QPoint(4, up.y()));
     QCOMPARE(minute->value(), 10);
-    QVERIFY(text->hasFocus());
+    QVERIFY(minute->hasFocus());
 
     // Held: it repeats; released over it: one step more.
-    QTest::mousePress(text, Qt::LeftButton, {}, up);
+    QTest::mousePress(minute, Qt::LeftButton, {}, up);
     QCOMPARE(minute->value(), 10);
     QTRY_VERIFY_WITH_TIMEOUT(minute->value() >= 12, 10000);
     // Moved off while held, it stops; the release there adds nothing.
-    mouseMove(text, QPoint(4, up.y()), Qt::LeftButton);
+    mouseMove(minute, QPoint(4, up.y()), Qt::LeftButton);
     const int stopped = minute->value();
     QTest::qWait(350);
     QCOMPARE(minute->value(), stopped);
-    QTest::mouseRelease(text, Qt::LeftButton, {}, QPoint(4, up.y()));
+    QTest::mouseRelease(minute, Qt::LeftButton, {}, QPoint(4, up.y()));
     QCOMPARE(minute->value(), stopped);
     QTest::qWait(250);
     QCOMPARE(minute->value(), stopped);
 
     // The down button, the same way.
     const QPoint down = minute->buttonRect(false).center();
-    QTest::mouseClick(text, Qt::LeftButton, {}, down);
+    QTest::mouseClick(minute, Qt::LeftButton, {}, down);
     QCOMPARE(minute->value(), stopped - 1);
 }
 
@@ -306,9 +304,9 @@ void TestSpinEdit::otherKeysChangeNothing()
         handed << k;
         k = 0; // what the windows' handler does
     });
-    QTest::keyClick(day->focusProxy(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QTest::keyClick(day, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     if (!text.isEmpty())
-        QTest::keyClicks(day->focusProxy(), text);
+        QTest::keyClicks(day, text);
 
     QCOMPARE(day->value(), 12);
     QCOMPARE(day->text(), QStringLiteral("12"));
@@ -328,19 +326,17 @@ void TestSpinEdit::tabStillMovesFocus()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QApplication::setActiveWindow(&window);
     day->setFocus();
-    QVERIFY(day->focusProxy()->hasFocus());
+    QVERIFY(day->hasFocus());
 
-    QTest::keyClick(day->focusProxy(), Qt::Key_Tab);
-    QVERIFY(month->focusProxy()->hasFocus());
+    QTest::keyClick(day, Qt::Key_Tab);
+    QVERIFY(month->hasFocus());
 }
 
 void TestSpinEdit::textIsReadOnly()
 {
     SpinEdit spin;
-    auto *edit = spin.findChild<QLineEdit *>();
-    QVERIFY(edit);
-    QVERIFY(edit->isReadOnly());
-    QCOMPARE(edit->contextMenuPolicy(), Qt::NoContextMenu);
+    QVERIFY(spin.isReadOnly());
+    QCOMPARE(spin.contextMenuPolicy(), Qt::NoContextMenu);
     QCOMPARE(spin.text(), QStringLiteral("0"));
 }
 
@@ -349,7 +345,7 @@ void TestSpinEdit::nonNumberTextReadsAsMinValue()
     SpinEdit spin;
     spin.setMinValue(-1);
     spin.setMaxValue(24);
-    spin.findChild<QLineEdit *>()->setText(QStringLiteral("xx"));
+    spin.setText(QStringLiteral("xx"));
     QCOMPARE(spin.value(), -1);
 }
 
