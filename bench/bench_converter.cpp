@@ -223,8 +223,17 @@ int main(int argc, char **argv)
     for (int r = 0; r < rodadas; ++r) {
         const QString sufixo = QString::number(r) + QStringLiteral(".db");
         double tc = 0, tb = 0;
-        auto converte = [&] { tc = conversao(reminderDat, novoBanco(pasta, QStringLiteral("conversao") + sufixo), registros); };
-        auto referencia = [&] { tb = baseline(novoBanco(pasta, QStringLiteral("base") + sufixo), registros, nullptr); };
+        // Each run starts with nothing of the runs before waiting to be written.
+        auto converte = [&] {
+            const QString banco = novoBanco(pasta, QStringLiteral("conversao") + sufixo);
+            gravaNoDisco(pasta.path());
+            tc = conversao(reminderDat, banco, registros);
+        };
+        auto referencia = [&] {
+            const QString banco = novoBanco(pasta, QStringLiteral("base") + sufixo);
+            gravaNoDisco(pasta.path());
+            tb = baseline(banco, registros, nullptr);
+        };
         if (r % 2 == 0) {
             converte();
             referencia();

@@ -231,7 +231,10 @@ void TformConversor::ConverteDados()
         m_lembretes->open();
         // The hidden memo follows the cursor; it need not reload four times a record.
         const ControlsDisabled semControles(*m_lembretes);
-        for (converter::LegacyRecord registro; leitor.next(registro);) {
+        // The texts are read on a thread of their own while each record's commit waits
+        // for the disk; the records still come, and are posted, one at a time in order.
+        converter::LegacyReadAhead adiante(leitor);
+        for (converter::LegacyRecord registro; adiante.next(registro);) {
             m_lembretes->insert();
             // Each field keeps its own part of the date-time.
             m_lembretes->setAsDateTime(QStringLiteral("Data"), registro.dataHora);

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
@@ -381,6 +382,78 @@ void LegacyReader::removeWorkingCopy()
     m_copyPath.clear();
     m_tempFolder.reset();
     m_atEnd = false;
+}
+
+LegacyReadAhead::LegacyReadAhead(LegacyReader &reader) : m_reader(reader)
+{
+    m_thread = std::thread([this] { run(); });
+}
+
+LegacyReadAhead::~LegacyReadAhead()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_room.notify_one();
+    finish();
+}
+
+void LegacyReadAhead::finish()
+{
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void LegacyReadAhead::run()
+{
+    for (;;) {
+        LegacyRecord record;
+        bool read = false;
+        std::exception_ptr thrown;
+        try {
+            read = m_reader.next(record); // outside the lock: next() waits only for a full queue
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        std::unique_lock lock(m_mutex);
+        if (!read) {
+            m_ended = true;
+            m_thrown = thrown;
+            lock.unlock();
+            m_ready.notify_one();
+            return;
+        }
+        const bool wasEmpty = m_records.empty();
+        m_records.push_back(std::move(record));
+        if (wasEmpty)
+            m_ready.notify_one();
+        // Full: wait until half of it was taken, not woken for every record.
+        if (m_records.size() >= kRecordsAhead)
+            m_room.wait(lock, [this] { return m_stop || m_records.size() <= kRecordsAhead / 2; });
+        if (m_stop)
+            return;
+    }
+}
+
+bool LegacyReadAhead::next(LegacyRecord &record)
+{
+    std::unique_lock lock(m_mutex);
+    m_ready.wait(lock, [this] { return !m_records.empty() || m_ended; });
+    if (m_records.empty()) {
+        lock.unlock();
+        finish(); // the reader is the caller's again
+        if (m_thrown)
+            std::rethrow_exception(std::exchange(m_thrown, nullptr));
+        return false;
+    }
+    record = std::move(m_records.front());
+    m_records.pop_front();
+    const bool half = m_records.size() == kRecordsAhead / 2;
+    lock.unlock();
+    if (half)
+        m_room.notify_one();
+    return true;
 }
 
 } // namespace avisora::converter

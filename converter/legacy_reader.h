@@ -30,7 +30,12 @@
 #include <QIODevice>
 #include <QString>
 
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 class QFile;
 class QTemporaryDir;
@@ -137,6 +142,50 @@ private:
     bool m_namesRead = false;
     bool m_atEnd = false;
     QString m_error;
+};
+
+// Reads the records of a LegacyReader ahead of their use, on a thread of its own, so
+// that opening and reading each text overlaps what the caller does with the record
+// before (the converter's synced commit of it):
+//
+//   if (reader.makeWorkingCopy(path) && reader.open()) {
+//       LegacyReadAhead ahead(reader);
+//       for (LegacyRecord r; ahead.next(r);)
+//           store(r);
+//   }
+//   bool ok = !reader.hasError();
+//
+// next() delivers the records of reader.next() in their order, kRecordsAhead at most
+// read and not yet delivered; after the last one it returns false, and reader tells
+// whether it ended at the end or at a failure. Until then the reader belongs to the
+// thread. The destructor stops the reading and waits for the thread (at most the read
+// of one record), so a caller that stops early just lets the object go.
+class LegacyReadAhead {
+public:
+    static constexpr std::size_t kRecordsAhead = 64;
+
+    explicit LegacyReadAhead(LegacyReader &reader);
+    ~LegacyReadAhead();
+    LegacyReadAhead(const LegacyReadAhead &) = delete;
+    LegacyReadAhead &operator=(const LegacyReadAhead &) = delete;
+
+    // The next record; false once the reader returned false (the thread has ended).
+    // What the reader threw (out of memory) is thrown here.
+    bool next(LegacyRecord &record);
+
+private:
+    void run();
+    void finish();
+
+    LegacyReader &m_reader;
+    std::mutex m_mutex;
+    std::condition_variable m_ready; // a record, or the end, for next()
+    std::condition_variable m_room;  // room for more records, or the stop, for the thread
+    std::deque<LegacyRecord> m_records;
+    bool m_ended = false; // the reader returned false
+    bool m_stop = false;
+    std::exception_ptr m_thrown;
+    std::thread m_thread;
 };
 
 } // namespace avisora::converter

@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <cmath>
@@ -327,6 +328,93 @@ private slots:
         QVERIFY2(leitor.errorString().contains("1.LBT"), qPrintable(leitor.errorString()));
         LegacyRecord seguinte;
         QVERIFY(!leitor.next(seguinte)); // record 2 is never reached
+    }
+
+    // The same records, in the same order and with the same end, read ahead on a
+    // thread as read one by one: to the end (more records than are read ahead), up to
+    // a missing text, and a reading given up after the first few.
+    void readAhead_data()
+    {
+        QTest::addColumn<int>("registros");
+        QTest::addColumn<int>("semTexto"); // -1: every text there
+        QTest::addColumn<int>("tomados");  // -1: all of them
+        const int muitos = int(LegacyReadAhead::kRecordsAhead) * 3 + 5;
+        QTest::newRow("até o fim") << muitos << -1 << -1;
+        QTest::newRow("até o texto que falta") << muitos << int(LegacyReadAhead::kRecordsAhead) + 3 << -1;
+        QTest::newRow("abandonada") << muitos << -1 << 3;
+        QTest::newRow("vazio") << 0 << -1 << -1;
+    }
+    void readAhead()
+    {
+        QFETCH(int, registros);
+        QFETCH(int, semTexto);
+        QFETCH(int, tomados);
+        QTemporaryDir pasta;
+        montaPasta(pasta.path(), registros);
+        if (semTexto >= 0)
+            QVERIFY(QFile::remove(pasta.filePath(QStringLiteral("%1.LBT").arg(semTexto))));
+
+        LegacyReader umAUm;
+        QVERIFY(umAUm.makeWorkingCopy(pasta.filePath("Reminder.dat")) && umAUm.open());
+        const QList<LegacyRecord> esperados = leTudo(umAUm);
+        umAUm.removeWorkingCopy();
+
+        LegacyReader leitor;
+        QVERIFY(leitor.makeWorkingCopy(pasta.filePath("Reminder.dat")) && leitor.open());
+        QList<LegacyRecord> lidos;
+        {
+            LegacyReadAhead adiante(leitor);
+            for (LegacyRecord r; (tomados < 0 || lidos.size() < tomados) && adiante.next(r);)
+                lidos.append(r);
+            if (tomados < 0) {
+                LegacyRecord depois;
+                QVERIFY(!adiante.next(depois)); // the end stays the end
+            }
+        }
+        const qsizetype n = tomados < 0 ? esperados.size() : tomados;
+        QCOMPARE(lidos.size(), n);
+        for (qsizetype i = 0; i < n; ++i) {
+            QCOMPARE(lidos.at(i).numero, esperados.at(i).numero);
+            QCOMPARE(lidos.at(i).dataHora, esperados.at(i).dataHora);
+            QCOMPARE(lidos.at(i).texto, esperados.at(i).texto);
+        }
+        if (tomados < 0) {
+            QCOMPARE(leitor.hasError(), umAUm.hasError());
+            QCOMPARE(leitor.errorString(), umAUm.errorString());
+            QCOMPARE(leitor.atEnd(), semTexto < 0);
+        }
+        const QString copia = leitor.workingCopyPath();
+        leitor.removeWorkingCopy();
+        QVERIFY(!QFileInfo::exists(copia));
+    }
+
+    // Reading the 1.x data leaves their access times as they were (the files are only
+    // read; on Linux each access time written is an inode the conversion's synced
+    // commits would carry to the disk).
+    void accessTimesLeftAlone()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("o tempo de acesso só é preservado no Linux (O_NOATIME)");
+#else
+        QTemporaryDir pasta;
+        montaPasta(pasta.path(), 2);
+        // Data of long ago: the file system writes an access time older than a day.
+        const QDateTime antigo(QDate(2004, 3, 1), QTime(10, 0), Qt::UTC);
+        const QStringList nomes{"Reminder.dat", "0.LBT", "1.LBT"};
+        for (const QString &nome : nomes) {
+            QFile f(pasta.filePath(nome));
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(antigo, QFileDevice::FileModificationTime));
+            QVERIFY(f.setFileTime(antigo, QFileDevice::FileAccessTime));
+        }
+        LegacyReader leitor;
+        QVERIFY(leitor.makeWorkingCopy(pasta.filePath("Reminder.dat")) && leitor.open());
+        QCOMPARE(leTudo(leitor).size(), 2);
+        QVERIFY(!leitor.hasError());
+        leitor.removeWorkingCopy();
+        for (const QString &nome : nomes)
+            QCOMPARE(QFileInfo(pasta.filePath(nome)).fileTime(QFileDevice::FileAccessTime).toUTC(), antigo);
+#endif
     }
 
     void unreadableText()
