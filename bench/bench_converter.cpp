@@ -1,7 +1,7 @@
 // Converter throughput: 10^4 records of 1.x data into a fresh alias, against inserting
 // the same rows one transaction each through SQLite's C API.
 //
-//   bench_converter [records] [rounds]   (default 10000 and 3)
+//   bench_converter [records] [rounds]   (default 10000 and 5)
 //
 // The conversion is the real window's run (TformConversor, "&Iniciar Conversão" pressed,
 // its message answered at once), timed from the click to the window's close. The
@@ -213,7 +213,7 @@ int main(int argc, char **argv)
     app.setProductTitle(QStringLiteral("Avisora 99"));
     app.setQuitOnLastWindowClosed(false);
     const int registros = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    const int rodadas = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3);
+    const int rodadas = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 5);
 
     QTemporaryDir pasta(pastaDosDados() + QStringLiteral("/avisora-bench-XXXXXX"));
     const QString reminderDat = avisora::test::escreveDados1x(pasta.filePath(QStringLiteral("Dados")), registros);

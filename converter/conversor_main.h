@@ -24,7 +24,9 @@
 //   "Sai&r" (GradBtn1Click) and the close box  close the window
 //   ConverteDados   the run: label "Aguarde... Convertendo dados", window disabled, busy
 //                   cursor; the working copy Teste.dat beside Reminder.dat; each record
-//                   inserted and posted on its own (Data the day, Hora the time of day,
+//                   (its text read ahead on a thread, LegacyReadAhead, while the commit
+//                   before waits for the disk) inserted and posted on its own, in its
+//                   own synced transaction (Data the day, Hora the time of day,
 //                   Repeticao 1, Lembrete the text; Exibindo left to the column's
 //                   default false, so converted reminders fall due). Whatever happens:
 //                   the unposted row dropped, the cursor closed, Teste.dat deleted, the

@@ -15,7 +15,8 @@
 // partial record are copied once each. A 44-byte file gives a 48-byte copy, a
 // 45-byte one a 49-byte copy whose last byte is a partial record that fails to read.
 //
-// Nothing of 1.x is written: "Reminder.dat" and the texts are opened read-only, so a
+// Nothing of 1.x is written: "Reminder.dat" and the texts are opened read-only (on
+// Linux without updating their access times, where the user owns them), so a
 // backup on read-only media converts too (the working copy then goes to a temporary
 // folder when the data folder refuses it). On file systems that tell case apart,
 // "Reminder.dat", "Teste.dat" and the ".LBT" names are matched without regard to case.
