@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 #ifdef Q_OS_LINUX
@@ -68,6 +69,15 @@ void gravaNoDisco(const QString &pasta)
     Q_UNUSED(pasta);
 #endif
 }
+
+// The processor time of the whole process (every thread), in milliseconds, read
+// around each timed run: the part of a run that is the program's own work, beside the
+// waits for the disk.
+double cpuMs()
+{
+    return double(std::clock()) * 1000.0 / CLOCKS_PER_SEC;
+}
+double g_cpuUltimo = 0; // of the last conversion or baseline run
 
 qint64 contaLinhas(const QString &banco)
 {
@@ -112,10 +122,12 @@ double conversao(const QString &reminderDat, const QString &banco, int registros
         QEventLoop laco;
         QObject::connect(&form, &TformConversor::fechado, &laco, &QEventLoop::quit, Qt::QueuedConnection);
         QElapsedTimer t;
+        const double cpu = cpuMs();
         t.start();
         QTimer::singleShot(0, form.GradBtn2, [&form] { form.GradBtn2->click(); });
         laco.exec();
         tempo = double(t.nsecsElapsed()) / 1e6;
+        g_cpuUltimo = cpuMs() - cpu;
     }
     MessageBox::setAnswerHook({});
     Database::reset();
@@ -180,6 +192,7 @@ double baseline(const QString &banco, int registros, const char *synchronous)
     sqlite3_stmt *st = nullptr;
     confere(sqlite3_prepare_v2(db, "INSERT INTO lembretes (Data, Hora, Lembrete, Repeticao) VALUES (?, ?, ?, 1)",
                                -1, &st, nullptr), db, "prepare");
+    const double cpu = cpuMs();
     const double tempo = ms([&] {
         for (int n = 0; n < registros; ++n) {
             const QDateTime dh = avisora::test::dataHora1x(n);
@@ -195,6 +208,7 @@ double baseline(const QString &banco, int registros, const char *synchronous)
             confere(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
         }
     });
+    g_cpuUltimo = cpuMs() - cpu;
     sqlite3_finalize(st);
     sqlite3_close(db);
     if (contaLinhas(banco) != registros)
@@ -219,7 +233,7 @@ int main(int argc, char **argv)
     const QString reminderDat = avisora::test::escreveDados1x(pasta.filePath(QStringLiteral("Dados")), registros);
     gravaNoDisco(pasta.path());
 
-    std::vector<double> tConversoes, tBases, razoes;
+    std::vector<double> tConversoes, tBases, razoes, cpuConversoes, cpuBases;
     for (int r = 0; r < rodadas; ++r) {
         const QString sufixo = QString::number(r) + QStringLiteral(".db");
         double tc = 0, tb = 0;
@@ -228,11 +242,13 @@ int main(int argc, char **argv)
             const QString banco = novoBanco(pasta, QStringLiteral("conversao") + sufixo);
             gravaNoDisco(pasta.path());
             tc = conversao(reminderDat, banco, registros);
+            cpuConversoes.push_back(g_cpuUltimo);
         };
         auto referencia = [&] {
             const QString banco = novoBanco(pasta, QStringLiteral("base") + sufixo);
             gravaNoDisco(pasta.path());
             tb = baseline(banco, registros, nullptr);
+            cpuBases.push_back(g_cpuUltimo);
         };
         if (r % 2 == 0) {
             converte();
@@ -266,6 +282,10 @@ int main(int argc, char **argv)
                .arg(porRodada.join(QStringLiteral(", "))));
     figura("conversor.por_registro", tConversao / registros, "ms", QStringLiteral("a janela inteira"));
     figura("conversor.referencia_C_por_registro", tBase / registros, "ms", QStringLiteral("synchronous=FULL"));
+    figura("conversor.cpu_por_registro", mediana(cpuConversoes) / registros, "ms",
+           QStringLiteral("tempo de processador do processo (todas as threads) na janela inteira"));
+    figura("conversor.referencia_C_cpu_por_registro", mediana(cpuBases) / registros, "ms",
+           QStringLiteral("o mesmo na referência"));
     figura("conversor.leitura_1x_por_registro", tLeitura / registros, "ms", QStringLiteral("cópia de trabalho, registros e textos, sem gravar"));
     figura("conversor.post_motor_por_registro", tPosts / registros, "ms", QStringLiteral("insert/set/post num cursor, sem ler o 1.x"));
     figura("conversor.NORMAL_por_registro", tConversaoNormal / registros, "ms", QStringLiteral("a janela inteira com synchronous=NORMAL: o trabalho do programa"));
