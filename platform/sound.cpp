@@ -1,14 +1,21 @@
-// WAV playback: PlaySound on Windows, one QSoundEffect elsewhere.
+// WAV playback: PlaySound on Windows, the sound module's QSoundEffect elsewhere.
 #include "platform/sound.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #ifdef _WIN32
-
 #include <windows.h>
 
 #include <mmsystem.h>
+#else
+#include "platform/sound_backend.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+#include <QtDebug>
+#include <memory>
+#endif
 
 namespace avisora {
 
@@ -18,6 +25,10 @@ struct State {
     QString lastPath;
     int starts = 0;
     bool started = false;
+#ifndef _WIN32
+    std::unique_ptr<SoundBackend> backend;
+    bool moduleTried = false;
+#endif
 };
 
 State &state()
@@ -26,6 +37,70 @@ State &state()
     return s;
 }
 
+#ifdef _WIN32
+
+void cutOff()
+{
+    // The system's one player: any new call cuts off the sound playing.
+    PlaySoundW(nullptr, nullptr, 0);
+}
+
+// A file that is no WAV, or no audio device, makes PlaySound refuse it: nothing is
+// heard and nothing is reported.
+bool start(const QString &absolutePath)
+{
+    const std::wstring file = QDir::toNativeSeparators(absolutePath).toStdWString();
+    return PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+}
+
+void release() { cutOff(); }
+
+#else
+
+// The player of the sound module in the program folder, loaded the first time a sound
+// is asked for; null without an application object or without the module (an install
+// that lost it is silent, with one line on the error output).
+SoundBackend *backend()
+{
+    State &s = state();
+    if (s.backend || s.moduleTried || !QCoreApplication::instance())
+        return s.backend.get();
+    s.moduleTried = true;
+    QLibrary module(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kSoundModuleFile));
+    // The module stays loaded for the rest of the run: the player's objects live in it.
+    const auto create = reinterpret_cast<CreateSoundBackend>(module.resolve(kSoundBackendEntry));
+    if (!create) {
+        qWarning().noquote() << "avisora: sem o módulo de som:" << module.errorString();
+        return nullptr;
+    }
+    s.backend.reset(create(QCoreApplication::instance()));
+    return s.backend.get();
+}
+
+void cutOff()
+{
+    if (SoundBackend *player = state().backend.get())
+        player->stop();
+}
+
+bool start(const QString &absolutePath)
+{
+    SoundBackend *player = backend();
+    if (!player)
+        return false;
+    player->play(absolutePath);
+    return true;
+}
+
+void release()
+{
+    State &s = state();
+    s.backend.reset();
+    s.moduleTried = false;
+}
+
+#endif
+
 } // namespace
 
 void SoundPlayer::play(const QString &path)
@@ -33,23 +108,19 @@ void SoundPlayer::play(const QString &path)
     State &s = state();
     s.lastPath = path;
     s.started = false;
-    // The system's one player: any new call cuts off the sound playing.
-    PlaySoundW(nullptr, nullptr, 0);
+    cutOff();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.isFile() || !info.isReadable())
         return; // silent: no default beep for a file that is not there
     if (info.size() > kMaxBytes)
         return;
     ++s.starts;
-    const std::wstring file = QDir::toNativeSeparators(info.absoluteFilePath()).toStdWString();
-    // A file that is no WAV, or no audio device, makes PlaySound refuse it: nothing
-    // is heard and nothing is reported.
-    s.started = PlaySoundW(file.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT);
+    s.started = start(info.absoluteFilePath());
 }
 
 void SoundPlayer::stop()
 {
-    PlaySoundW(nullptr, nullptr, 0);
+    cutOff();
 }
 
 QString SoundPlayer::lastPath()
@@ -69,102 +140,7 @@ bool SoundPlayer::lastStarted()
 
 void SoundPlayer::shutdown()
 {
-    stop();
+    release();
 }
 
 } // namespace avisora
-
-#else
-
-#include <QCoreApplication>
-#include <QPointer>
-#include <QSoundEffect>
-#include <QUrl>
-
-namespace avisora {
-
-namespace {
-
-struct State {
-    QPointer<QSoundEffect> effect;
-    QString lastPath;
-    int starts = 0;
-    bool started = false;
-};
-
-State &state()
-{
-    static State s;
-    return s;
-}
-
-QSoundEffect *player()
-{
-    State &s = state();
-    if (!s.effect && QCoreApplication::instance()) {
-        // Owned by the application object, so it cannot outlive it.
-        s.effect = new QSoundEffect(QCoreApplication::instance());
-        s.effect->setLoopCount(1);
-        s.effect->setVolume(1.0);
-    }
-    return s.effect;
-}
-
-} // namespace
-
-void SoundPlayer::play(const QString &path)
-{
-    State &s = state();
-    s.lastPath = path;
-    s.started = false;
-    QSoundEffect *effect = player();
-    if (effect)
-        effect->stop();
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile() || !info.isReadable())
-        return; // silent, like the platform's player asked for a file it cannot find
-    if (info.size() > kMaxBytes)
-        return;
-    ++s.starts;
-    if (!effect)
-        return;
-    // A file that is no WAV, or no audio device, leaves the effect in its Error
-    // status: nothing is heard and nothing is reported.
-    const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
-    if (effect->source() != url)
-        effect->setSource(url);
-    effect->play();
-    s.started = true;
-}
-
-void SoundPlayer::stop()
-{
-    if (QSoundEffect *effect = state().effect)
-        effect->stop();
-}
-
-QString SoundPlayer::lastPath()
-{
-    return state().lastPath;
-}
-
-int SoundPlayer::startCount()
-{
-    return state().starts;
-}
-
-bool SoundPlayer::lastStarted()
-{
-    return state().started;
-}
-
-void SoundPlayer::shutdown()
-{
-    State &s = state();
-    delete s.effect.data();
-    s.effect = nullptr;
-}
-
-} // namespace avisora
-
-#endif

@@ -1,7 +1,8 @@
 // Asynchronous WAV playback: one player, a new sound cuts off the one playing.
 // A missing or unreadable file, or no audio device, is silent and reports nothing.
 // On Windows the system's PlaySound (SND_FILENAME | SND_ASYNC, never the default
-// beep); elsewhere one QSoundEffect owned by the application object.
+// beep); elsewhere one QSoundEffect owned by the application object, made by the
+// sound module (sound_backend.h) that the first sound loads from the program folder.
 // The player reads a file whole into memory and keeps it, so a file larger than
 // kMaxBytes (some minutes of CD-quality sound; an alarm is seconds long) is silent too.
 #pragma once

@@ -7,10 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#ifndef _WIN32
-#include <QSoundEffect>
-#endif
 #include <QTest>
+#include <QUrl>
 
 using avisora::SoundPlayer;
 
@@ -18,11 +16,36 @@ namespace {
 
 const QString kSons = QStringLiteral(AVISORA_SONS_DIR);
 
+#ifndef _WIN32
+// The players the sound module made, seen through Qt's meta-objects: this test links
+// no Qt Multimedia of its own, so that it can tell when the module brings it in.
+QList<QObject *> players()
+{
+    QList<QObject *> found;
+    for (QObject *child : qApp->children())
+        if (qstrcmp(child->metaObject()->className(), "QSoundEffect") == 0)
+            found << child;
+    return found;
+}
+
+QString sourceOf(const QObject *player)
+{
+    return player->property("source").toUrl().toLocalFile();
+}
+
+bool multimediaMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+}
+#endif
+
 } // namespace
 
 class TestSound : public QObject {
     Q_OBJECT
 private slots:
+    void multimediaWaitsForTheFirstSound();
     void generatedSoundsAreWav_data();
     void generatedSoundsAreWav();
     void missingFileIsSilent_data();
@@ -31,6 +54,26 @@ private slots:
     void notAWavIsSilent();
     void aHugeFileIsRefused();
 };
+
+// A program that only waits in the tray maps no audio libraries: the first sound
+// brings them in, a file that is not there does not.
+void TestSound::multimediaWaitsForTheFirstSound()
+{
+#ifdef _WIN32
+    QSKIP("PlaySound is the system's own");
+#else
+    if (!QFile::exists(QStringLiteral("/proc/self/maps")))
+        QSKIP("no /proc here");
+    QVERIFY(!multimediaMapped());
+    SoundPlayer::play(QStringLiteral("/nonexistent/sons/Musica 1.wav"));
+    QVERIFY(!multimediaMapped());
+    SoundPlayer::play(QDir(kSons).filePath(QStringLiteral("Sino.wav")));
+    QVERIFY(SoundPlayer::lastStarted());
+    QVERIFY(multimediaMapped());
+    QCOMPARE(players().size(), 1);
+    SoundPlayer::stop();
+#endif
+}
 
 void TestSound::generatedSoundsAreWav_data()
 {
@@ -103,12 +146,11 @@ void TestSound::newSoundCutsOffTheLast()
     SoundPlayer::stop();
 #else
     // One player for the whole program, now on the new sound.
-    const auto players = qApp->findChildren<QSoundEffect *>();
-    QCOMPARE(players.size(), 1);
-    QCOMPARE(players.first()->source().toLocalFile(),
-             QDir(kSons).filePath(QStringLiteral("Musica 1.wav")));
+    const QList<QObject *> found = players();
+    QCOMPARE(found.size(), 1);
+    QCOMPARE(sourceOf(found.first()), QDir(kSons).filePath(QStringLiteral("Musica 1.wav")));
     SoundPlayer::stop();
-    QVERIFY(!players.first()->isPlaying());
+    QVERIFY(!found.first()->property("playing").toBool());
 #endif
 }
 
@@ -139,8 +181,8 @@ void TestSound::aHugeFileIsRefused()
     SoundPlayer::play(f.fileName());
     QCOMPARE(SoundPlayer::startCount(), before); // silent, never read into memory
 #ifndef _WIN32
-    for (QSoundEffect *player : qApp->findChildren<QSoundEffect *>())
-        QVERIFY(player->source() != QUrl::fromLocalFile(f.fileName()));
+    for (const QObject *player : players())
+        QVERIFY(sourceOf(player) != f.fileName());
 #endif
 }
 
