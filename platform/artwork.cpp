@@ -202,21 +202,36 @@ QPixmap Artwork::settings(const QSize &size, qreal ratio)
 
 QIcon Artwork::appIcon()
 {
-    ensureResources();
-    // Pixmaps at the usual sizes rather than the SVG icon engine, which is a plugin
-    // that may be missing.
-    QIcon icon;
-    QSvgRenderer renderer(QStringLiteral(":/art/icon.svg"));
-    if (!renderer.isValid())
-        return icon;
-    for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
-        QPixmap pixmap(side, side);
-        pixmap.fill(Qt::transparent);
-        QPainter p(&pixmap);
-        p.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&p, QRectF(0, 0, side, side));
-        p.end();
-        icon.addPixmap(pixmap);
+    // Rendered once: the application, the tray and the windows share its pixmaps,
+    // which go with the application object (pixmaps need it).
+    static QIcon *shared = nullptr;
+    if (shared)
+        return *shared;
+    const QIcon icon = [] {
+        ensureResources();
+        // Pixmaps at the usual sizes rather than the SVG icon engine, which is a plugin
+        // that may be missing.
+        QIcon rendered;
+        QSvgRenderer renderer(QStringLiteral(":/art/icon.svg"));
+        if (!renderer.isValid())
+            return rendered;
+        for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
+            QPixmap pixmap(side, side);
+            pixmap.fill(Qt::transparent);
+            QPainter p(&pixmap);
+            p.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&p, QRectF(0, 0, side, side));
+            p.end();
+            rendered.addPixmap(pixmap);
+        }
+        return rendered;
+    }();
+    if (QCoreApplication::instance()) {
+        shared = new QIcon(icon);
+        qAddPostRoutine([] {
+            delete shared;
+            shared = nullptr;
+        });
     }
     return icon;
 }
