@@ -47,20 +47,39 @@ QString pastaDeSons(const QString &pastaPrograma)
     return pastaPrograma + QStringLiteral("sons") + QDir::separator();
 }
 
+// Whether the sound folder is there; when it is not and avisa, the notice says so.
+bool confereSons(const QString &pasta, QWidget *owner, bool avisa)
+{
+    const bool existe = QFileInfo(pasta).isDir();
+    if (!existe && avisa)
+        MessageBox::notice(owner, QStringLiteral("A pasta de sons \"%1\" não existe.")
+                                      .arg(QDir::toNativeSeparators(QDir::cleanPath(pasta))));
+    return existe;
+}
+
 } // namespace
 
-TformConfig::TformConfig(QWidget *owner) : Form(owner)
+TformConfig::TformConfig(QWidget *owner, Carga carga) : Form(owner)
 {
     criaControles();
 
     // The program's folder, its sounds and the grid that shows the stored colours.
     PastaPrograma = avisora::PastaPrograma();
-    apontaListaDeSons();
+    apontaListaDeSons(carga == Carga::LeAgora);
     g_janelaDaGrade = this;
     MostraCoresNaGrade = [](int texto, int fundo) {
         if (g_janelaDaGrade)
             g_janelaDaGrade->mostraCores(texto, fundo);
     };
+    if (carga == Carga::LeAgora)
+        LeConfiguracoes();
+    else
+        mostraCores(IdxTexto, IdxFundo);
+}
+
+void TformConfig::LeNaPartida()
+{
+    confereSons(pastaDeSons(avisora::PastaPrograma()), nullptr, true);
     LeConfiguracoes();
 }
 
@@ -186,13 +205,10 @@ void TformConfig::criaControles()
     }));
 }
 
-void TformConfig::apontaListaDeSons()
+void TformConfig::apontaListaDeSons(bool avisa)
 {
     m_pastaSons = pastaDeSons(PastaPrograma);
-    m_pastaSonsOk = QFileInfo(m_pastaSons).isDir();
-    if (!m_pastaSonsOk)
-        MessageBox::notice(this, QStringLiteral("A pasta de sons \"%1\" não existe.")
-                                     .arg(QDir::toNativeSeparators(QDir::cleanPath(m_pastaSons))));
+    m_pastaSonsOk = confereSons(m_pastaSons, this, avisa);
 }
 
 void TformConfig::leListaDeSons()

@@ -1,13 +1,16 @@
 // The settings window: the reminder-text colours and the alarm sound.
 //
-// Created once at program start (its creation loads the settings) and shown modally
-// any number of times. While it is shown IdxTexto, IdxFundo and SomLembrete follow
+// Made once, the first time it is asked for, and shown modally any number of times.
+// Making it loads the settings and reports a missing sound folder; the resident
+// program does both at its start (LeNaPartida) and makes the window later, on that
+// load (Carga::JaFeita). While it is shown IdxTexto, IdxFundo and SomLembrete follow
 // the user's choices at once; "&OK" stores them; every close reloads them from the
 // registry, which is how "Cancelar" and the close box undo a showing's changes.
 //
 // The sound list is the folder PastaPrograma + "sons", read at the first showing and
 // kept for the run (a file added later appears only after a restart). A missing
-// folder is reported once, at creation; the list then holds only "(Nenhum)".
+// folder is reported once, at creation (or by LeNaPartida); the list then holds only
+// "(Nenhum)".
 #pragma once
 
 #include "platform/application.h"
@@ -26,8 +29,15 @@ class Memo;
 class TformConfig : public Form {
     Q_OBJECT
 public:
-    explicit TformConfig(QWidget *owner = nullptr);
+    // LeAgora: making the window loads the settings and checks the sound folder.
+    // JaFeita: LeNaPartida did both; the window shows the settings held in memory.
+    enum class Carga { LeAgora, JaFeita };
+    explicit TformConfig(QWidget *owner = nullptr, Carga carga = Carga::LeAgora);
     ~TformConfig() override;
+
+    // What making the window does before it has controls: reports a missing sound
+    // folder (a notice without an owner) and loads the settings.
+    static void LeNaPartida();
 
     // What ComboSom shows for a sound path: the file name when the file lies in
     // PastaPrograma + "sons" + separator (folder compared without regard to case),
@@ -43,7 +53,7 @@ protected:
 
 private:
     void criaControles();
-    void apontaListaDeSons();
+    void apontaListaDeSons(bool avisa);
     void leListaDeSons();
     void mostraCores(int texto, int fundo);
 

@@ -19,6 +19,7 @@
 #include "settings/avisora_configdados.h"
 #include "shell/avisora_creditos.h"
 #include "shell/checagem.h"
+#include "shell/janelas.h"
 #include "store/engine.h"
 
 #include <QAction>
@@ -173,16 +174,6 @@ TformAvisora2Main::~TformAvisora2Main()
         app->setLote({});
 }
 
-void TformAvisora2Main::setWindows(TformConfig *config, TformEditLembretes *edit, TformIncluiLembretes *inclui,
-                                   TformProcuraLembretes *busca, TformCreditos *creditos)
-{
-    m_config = config;
-    m_edit = edit;
-    m_inclui = inclui;
-    m_busca = busca;
-    m_creditos = creditos;
-}
-
 void TformAvisora2Main::TimerCheckTimer()
 {
     const auto minute = static_cast<quint16>(Clock::current().now().time().minute());
@@ -295,8 +286,17 @@ void TformAvisora2Main::bringForwardOrShowModal(Form *form)
     form->showModal();
 }
 
-void TformAvisora2Main::menuIncluirClick() { bringForwardOrShowModal(m_inclui); }
-void TformAvisora2Main::menuAlteraClick() { bringForwardOrShowModal(m_edit); }
+void TformAvisora2Main::menuIncluirClick()
+{
+    if (m_sobDemanda)
+        bringForwardOrShowModal(m_sobDemanda->inclui());
+}
+
+void TformAvisora2Main::menuAlteraClick()
+{
+    if (m_sobDemanda)
+        bringForwardOrShowModal(m_sobDemanda->edita());
+}
 
 void TformAvisora2Main::menuOpcoesClick()
 {
@@ -312,18 +312,18 @@ void TformAvisora2Main::Button1Click() { menuIncluirClick(); }
 void TformAvisora2Main::Button2Click() { menuAlteraClick(); }
 void TformAvisora2Main::Button3Click()
 {
-    if (m_busca)
-        m_busca->showModal();
+    if (m_sobDemanda)
+        m_sobDemanda->busca()->showModal();
 }
 void TformAvisora2Main::Button8Click()
 {
-    if (m_config)
-        m_config->showModal();
+    if (m_sobDemanda)
+        m_sobDemanda->config()->showModal();
 }
 void TformAvisora2Main::GradBtn3Click()
 {
-    if (m_creditos)
-        m_creditos->showModal();
+    if (m_sobDemanda)
+        m_sobDemanda->creditos()->showModal();
 }
 void TformAvisora2Main::Button5Click() { close(); }
 

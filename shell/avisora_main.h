@@ -28,11 +28,7 @@ namespace avisora {
 class GradBtn;
 class Query;
 class TrayIcon;
-class TformConfig;
-class TformEditLembretes;
-class TformIncluiLembretes;
-class TformProcuraLembretes;
-class TformCreditos;
+class JanelasSobDemanda;
 class TformExibeLembretes;
 
 // Where the window number index (0 = the first of a check) of a check's cascade goes,
@@ -52,9 +48,9 @@ public:
     explicit TformAvisora2Main(const QStringList &arguments, int showCommand = 0);
     ~TformAvisora2Main() override;
 
-    // The windows the buttons and the tray menu open; created after this one.
-    void setWindows(TformConfig *config, TformEditLembretes *edit, TformIncluiLembretes *inclui,
-                    TformProcuraLembretes *busca, TformCreditos *creditos);
+    // The windows the buttons and the tray menu open, made when first asked for;
+    // set after this one is made.
+    void setJanelas(JanelasSobDemanda *janelas) { m_sobDemanda = janelas; }
 
     quint16 UltimoMinuto = 0;
     bool PodeFechar = false;
@@ -105,11 +101,7 @@ private:
     // TimerCheck to the next change of the minute by the program's clock.
     void armaTimerCheck();
 
-    QPointer<TformConfig> m_config;
-    QPointer<TformEditLembretes> m_edit;
-    QPointer<TformIncluiLembretes> m_inclui;
-    QPointer<TformProcuraLembretes> m_busca;
-    QPointer<TformCreditos> m_creditos;
+    JanelasSobDemanda *m_sobDemanda = nullptr;
     QList<QPointer<TformExibeLembretes>> m_lastCheck;
     std::unique_ptr<Checagem> m_checagem;
     std::unique_ptr<CaixaDeErroUnica> m_caixaDeErro;

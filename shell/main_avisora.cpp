@@ -1,16 +1,13 @@
 // avisora: the resident reminder program.
 #include "alerting/avisora_exibe.h"
 #include "commandline/commandline.h"
-#include "editing/avisora_busca.h"
-#include "editing/avisora_edita.h"
-#include "editing/avisora_inclui.h"
 #include "platform/application.h"
 #include "platform/core/exit_deadline.h"
 #include "platform/core/single_instance.h"
 #include "platform/show_command.h"
 #include "settings/avisora_config.h"
-#include "shell/avisora_creditos.h"
 #include "shell/avisora_main.h"
+#include "shell/janelas.h"
 #include "shell/startup.h"
 #include "store/alias_setup.h"
 #include "store/avisora_dados.h"
@@ -56,19 +53,15 @@ int main(int argc, char **argv)
     const int showCommand = launcherShowCommand();
     int rc = 0;
     {
-        // The windows and the data module, in the order they are made; they go in the
+        // The main window, the settings and the data module, in this order; the other
+        // windows are made when first asked for (shell/janelas.h). They all go in the
         // reverse order at the end of this block, without their close handling.
         TformAvisora2Main formAvisora2Main(app.arguments(), showCommand);
-        TformConfig formConfig;
+        TformConfig::LeNaPartida();
         TDataModule1 DataModule;
         const QString startError = ClearStaleMarks();
-        TformEditLembretes formEditLembretes;
-        TformIncluiLembretes formIncluiLembretes;
-        TformProcuraLembretes formProcuraLembretes;
-        TformCreditos formCreditos;
-        formEditLembretes.setSearchWindow(&formProcuraLembretes);
-        formAvisora2Main.setWindows(&formConfig, &formEditLembretes, &formIncluiLembretes, &formProcuraLembretes,
-                                    &formCreditos);
+        JanelasSobDemanda janelas;
+        formAvisora2Main.setJanelas(&janelas);
 
         TformAvisora2Main *principal = &formAvisora2Main;
         SingleInstance::listen(guard, principal, [principal] { principal->menuOpcoesClick(); });

@@ -110,6 +110,8 @@ private slots:
     void undo_data();
     void undo();
     void missingSoundsFolder();
+    void madeLaterOnTheStartsLoad_data();
+    void madeLaterOnTheStartsLoad();
 
 private:
     TformConfig *criaJanela();
@@ -650,6 +652,43 @@ void TestConfigWindow::missingSoundsFolder()
     m_janela->show();
     QCOMPARE(itens(combo()), QStringList{"(Nenhum)"});
     QCOMPARE(MessageBox::shown().count(), 1);
+}
+
+void TestConfigWindow::madeLaterOnTheStartsLoad_data()
+{
+    QTest::addColumn<bool>("comSons");
+    QTest::newRow("com a pasta de sons") << true;
+    QTest::newRow("sem a pasta de sons: o aviso vem na partida") << false;
+}
+
+// The resident program loads the settings at start and makes the window when it is
+// first asked for: the window shows what the start loaded (not what the registry
+// holds by then), and says nothing the start has said.
+void TestConfigWindow::madeLaterOnTheStartsLoad()
+{
+    QFETCH(bool, comSons);
+    if (!comSons)
+        QDir(sons()).removeRecursively();
+    escreveRegistro("", 4, 15);
+    MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
+    TformConfig::LeNaPartida();
+    QCOMPARE(MessageBox::shown().count(), comSons ? 0 : 1);
+    QCOMPARE(IdxTexto, 4);
+    QCOMPARE(IdxFundo, 15);
+    QCOMPARE(CorTexto, QColor(0, 0, 128));
+
+    escreveRegistro("", 7, 2); // another program's change, not read until a close
+    m_janela = std::make_unique<TformConfig>(nullptr, TformConfig::Carga::JaFeita);
+    QCOMPARE(MessageBox::shown().count(), comSons ? 0 : 1);
+    QCOMPARE(grade()->textIndex(), 4);
+    QCOMPARE(grade()->backgroundIndex(), 15);
+    QCOMPARE(exemplo()->palette().color(QPalette::Text), QColor(0, 0, 128));
+    m_janela->show();
+    QCOMPARE(itens(combo()).size(), comSons ? 5 : 1);
+    m_janela->close(); // every close reloads
+    QCOMPARE(IdxTexto, 7);
+    QCOMPARE(grade()->textIndex(), 7);
+    MessageBox::setAnswerHook({});
 }
 
 AVISORA_TEST_MAIN(TestConfigWindow)

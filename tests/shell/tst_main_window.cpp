@@ -10,6 +10,7 @@
 #include "settings/avisora_config.h"
 #include "shell/avisora_creditos.h"
 #include "shell/avisora_main.h"
+#include "shell/janelas.h"
 #include "store/avisora_dados.h"
 #include "tests/support/program_fixture.h"
 #include "tests/support/reminder_windows.h"
@@ -47,16 +48,12 @@ private slots:
     {
         m_f = std::make_unique<ProgramFixture>();
         m_main = std::make_unique<TformAvisora2Main>(QStringList{QStringLiteral("avisora")});
-        // No sons/ folder beside the test program: the settings window says so.
+        // No sons/ folder beside the test program: the start says so.
         MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
-        m_config = new TformConfig();
+        TformConfig::LeNaPartida();
         MessageBox::setAnswerHook({});
-        m_edit = new TformEditLembretes();
-        m_inclui = new TformIncluiLembretes();
-        m_busca = new TformProcuraLembretes();
-        m_creditos = new TformCreditos();
-        m_edit->setSearchWindow(m_busca);
-        m_main->setWindows(m_config, m_edit, m_inclui, m_busca, m_creditos);
+        m_janelas = std::make_unique<JanelasSobDemanda>();
+        m_main->setJanelas(m_janelas.get());
         Application::instance()->restore();
         m_main->show();
         MessageBox::clearShown();
@@ -65,11 +62,7 @@ private slots:
     {
         for (auto *r : visibleReminderWindows())
             delete r;
-        delete m_creditos;
-        delete m_busca;
-        delete m_inclui;
-        delete m_edit;
-        delete m_config;
+        m_janelas.reset();
         m_main.reset();
         m_f.reset();
     }
@@ -197,21 +190,58 @@ private slots:
         QVERIFY(m_main->PodeFechar);
     }
 
+    // Only the main window at start; each button makes its window the first time and
+    // shows the same one after that. The edit window comes with its search window.
+    void windowsAreMadeWhenFirstAskedFor()
+    {
+        QCOMPARE(m_janelas->feitas(), 0);
+        QCOMPARE(Application::instance()->forms(), QList<Form *>{m_main.get()});
+        struct Passo {
+            GradBtn *botao;
+            const char *janela;
+            int feitas;
+        };
+        const Passo passos[] = {
+            {m_main->GradBtn5, "formConfig", 1},
+            {m_main->GradBtn5, "formConfig", 1},
+            {m_main->GradBtn2, "formEditLembretes", 3},
+            {m_main->GradBtn4, "formProcuraLembretes", 3},
+            {m_main->GradBtn1, "formIncluiLembretes", 4},
+            {m_main->GradBtn3, "formCreditos", 5},
+        };
+        QList<Form *> vistas;
+        for (const Passo &p : passos) {
+            Form *vista = nullptr;
+            QTimer::singleShot(0, this, [&] {
+                vista = qobject_cast<Form *>(QApplication::activeModalWidget());
+                if (vista)
+                    vista->close();
+            });
+            QTest::mouseClick(p.botao, Qt::LeftButton);
+            QVERIFY2(vista, p.janela);
+            QCOMPARE(vista->objectName(), QString::fromLatin1(p.janela));
+            QCOMPARE(m_janelas->feitas(), p.feitas);
+            vistas << vista;
+        }
+        QCOMPARE(vistas.at(0), vistas.at(1));
+        QCOMPARE(Application::instance()->forms().size(), 6);
+    }
+
     void trayMenuBringsAnOpenWindowForward()
     {
         int shown = 0;
         QTimer::singleShot(0, this, [&] {
-            QVERIFY(m_inclui->isVisible());
+            QVERIFY(m_janelas->inclui()->isVisible());
             ++shown;
             // A second "Incluir Lembrete" while it is open only brings it forward.
             m_main->menuIncluir->trigger();
             ++shown;
-            QVERIFY(m_inclui->isVisible());
-            m_inclui->close();
+            QVERIFY(m_janelas->inclui()->isVisible());
+            m_janelas->inclui()->close();
         });
         m_main->menuIncluir->trigger();
         QCOMPARE(shown, 2);
-        QVERIFY(!m_inclui->isVisible());
+        QVERIFY(!m_janelas->inclui()->isVisible());
     }
 
     void minimisingClosesReminderWindowsAndClearsTheirMarks()
@@ -236,7 +266,7 @@ private slots:
         const qlonglong c = m_f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("durante o modal"));
         bool checked = false;
         QTimer::singleShot(0, this, [&] {
-            QVERIFY(m_inclui->isVisible());
+            QVERIFY(m_janelas->inclui()->isVisible());
             m_main->ChecaLembretes();
             const auto windows = visibleReminderWindows();
             QCOMPARE(windows.size(), 1);
@@ -247,7 +277,7 @@ private slots:
             QTest::keyClicks(r->memoLembrete, QStringLiteral(" lido"));
             QTest::mouseClick(r->GradBtn2, Qt::LeftButton);
             checked = true;
-            m_inclui->close();
+            m_janelas->inclui()->close();
         });
         m_main->Button1Click();
         QVERIFY(checked);
@@ -281,11 +311,7 @@ private slots:
 private:
     std::unique_ptr<ProgramFixture> m_f;
     std::unique_ptr<TformAvisora2Main> m_main;
-    TformConfig *m_config = nullptr;
-    TformEditLembretes *m_edit = nullptr;
-    TformIncluiLembretes *m_inclui = nullptr;
-    TformProcuraLembretes *m_busca = nullptr;
-    TformCreditos *m_creditos = nullptr;
+    std::unique_ptr<JanelasSobDemanda> m_janelas;
 };
 
 AVISORA_TEST_MAIN(TestMainWindow)

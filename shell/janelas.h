@@ -1,0 +1,52 @@
+// The program's windows other than the main one and the reminder windows, each made
+// the first time it is asked for: a program that only waits in the tray holds none of
+// them. Once made, a window lives for the rest of the run (closing one hides it, and
+// showing it again resets only what its show handler resets).
+//
+// What making them at start did that the user could see is done at start still: the
+// settings are loaded, and a missing sound folder is reported, by
+// TformConfig::LeNaPartida before the data module is made. The edit window is made
+// with the search window it shows, in that order.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+namespace avisora {
+
+class Form;
+class TformConfig;
+class TformCreditos;
+class TformEditLembretes;
+class TformIncluiLembretes;
+class TformProcuraLembretes;
+
+class JanelasSobDemanda {
+public:
+    JanelasSobDemanda();
+    // The windows made, newest first, without their close handling.
+    ~JanelasSobDemanda();
+    JanelasSobDemanda(const JanelasSobDemanda &) = delete;
+    JanelasSobDemanda &operator=(const JanelasSobDemanda &) = delete;
+
+    TformConfig *config();
+    TformEditLembretes *edita();
+    TformIncluiLembretes *inclui();
+    TformProcuraLembretes *busca();
+    TformCreditos *creditos();
+
+    // How many have been made so far.
+    int feitas() const { return int(m_feitas.size()); }
+
+private:
+    template <typename T> T *faz(T *&janela);
+
+    TformConfig *m_config = nullptr;
+    TformEditLembretes *m_edita = nullptr;
+    TformIncluiLembretes *m_inclui = nullptr;
+    TformProcuraLembretes *m_busca = nullptr;
+    TformCreditos *m_creditos = nullptr;
+    std::vector<std::unique_ptr<Form>> m_feitas; // in the order they were made
+};
+
+} // namespace avisora
