@@ -55,6 +55,7 @@ bool SingleInstance::acquireFile(const QString &path)
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -167,25 +168,71 @@ bool SingleInstance::tellRunning(const QString &name, int timeoutMs)
 
 #else
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 
 namespace avisora {
 
+namespace {
+
+// The socket's address; false when the path does not fit one.
+bool addressOf(const QString &name, sockaddr_un &address)
+{
+    const QByteArray path = QFile::encodeName(SingleInstance::socketName(name));
+    address = {};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || size_t(path.size()) >= sizeof(address.sun_path))
+        return false;
+    memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    return true;
+}
+
+// The holder's listening socket, closed and its file removed when its context goes.
+class Listener : public QObject {
+public:
+    Listener(int fd, QByteArray path, QObject *context) : QObject(context), m_fd(fd), m_path(std::move(path)) {}
+    ~Listener() override
+    {
+        ::close(m_fd);
+        ::unlink(m_path.constData());
+    }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+    QByteArray m_path;
+};
+
+} // namespace
+
+// A plain local socket read through Qt's notifier on the event loop: the connection
+// itself is the message. (Qt Network's local socket would bring that whole library and
+// its own dependencies into a program that mostly waits in the tray.)
 bool SingleInstance::listen(const QString &name, QObject *context, std::function<void()> cameForward)
 {
-    auto *server = new QLocalServer(context);
-    server->setSocketOptions(QLocalServer::UserAccessOption);
+    sockaddr_un address;
+    if (!addressOf(name, address))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
     // Only the holder of the guard gets here, so a socket left by a crashed run is stale.
-    QLocalServer::removeServer(socketName(name));
-    if (!server->listen(socketName(name))) {
-        delete server;
+    ::unlink(address.sun_path);
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) != 0 ||
+        ::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd, 16) != 0) {
+        ::close(fd);
         return false;
     }
-    QObject::connect(server, &QLocalServer::newConnection, server, [server, cameForward] {
-        while (QLocalSocket *client = server->nextPendingConnection()) {
-            QObject::connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            client->disconnectFromServer();
+    auto *listener = new Listener(fd, QByteArray(address.sun_path), context);
+    auto *notifier = new QSocketNotifier(fd, QSocketNotifier::Read, listener);
+    QObject::connect(notifier, &QSocketNotifier::activated, listener, [listener, cameForward] {
+        int client;
+        while ((client = ::accept4(listener->fd(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+            ::close(client); // the later start waits for this close
             cameForward();
         }
     });
@@ -194,19 +241,28 @@ bool SingleInstance::listen(const QString &name, QObject *context, std::function
 
 bool SingleInstance::tellRunning(const QString &name, int timeoutMs)
 {
+    sockaddr_un address;
+    if (!addressOf(name, address))
+        return false;
     // The holder listens once its windows exist: a start in that moment finds no socket
     // (or the one of a run that crashed) and tries again until it is taken, at most
     // timeoutMs in all.
     const QDeadlineTimer deadline(timeoutMs);
     for (;;) {
-        QLocalSocket socket;
-        socket.connectToServer(socketName(name));
-        if (socket.waitForConnected(int(deadline.remainingTime()))) {
-            // The connection itself is the message; wait for the holder to take it.
-            if (socket.state() == QLocalSocket::ConnectedState)
-                socket.waitForDisconnected(int(deadline.remainingTime()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        // A local connect is queued at once or refused (no holder, a stale socket file).
+        if (::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address)) == 0) {
+            // The connection itself is the message; wait for the holder to take it (it
+            // closes its end).
+            pollfd wait{fd, POLLIN, 0};
+            while (::poll(&wait, 1, int(deadline.remainingTime())) < 0 && errno == EINTR) {
+            }
+            ::close(fd);
             return true;
         }
+        ::close(fd);
         if (deadline.hasExpired())
             return false;
         QThread::msleep(kRetryMs);

@@ -16,9 +16,9 @@ class QObject;
 namespace avisora {
 
 // A second start brings the running one forward: the holder listens on a local socket
-// named after the guard (beside the lock file; on Windows, whose build lacks Qt
-// Network, a named event of the user's session), and a start that finds the guard
-// taken tells it so through the socket before it ends.
+// named after the guard (beside the lock file; on Windows a named event of the user's
+// session), and a start that finds the guard taken tells it so through the socket
+// before it ends.
 class SingleInstance {
 public:
     // true when this process is now the only holder of name; false when another
