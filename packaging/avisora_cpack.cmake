@@ -38,8 +38,8 @@ file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles "/etc/xdg/autostart/avisora.des
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
 
 # Qt loads its own Portuguese texts at run time, so that package is named here;
-# dpkg-shlibdeps, when present, adds the shared libraries the programs
-# link, with their versions (libqt6svg6 among them: the artwork links Qt SVG, whose
+# dpkg-shlibdeps, when present, adds the shared libraries the programs and the sound
+# module link, with their versions (libqt6svg6 among them: the artwork links Qt SVG, whose
 # package also holds the SVG icon engine). A package named twice is refused by the test.
 set(avisora_runtime "qt6-translations-l10n (>= 6.4)")
 find_program(AVISORA_DPKG_SHLIBDEPS dpkg-shlibdeps)

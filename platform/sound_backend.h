@@ -24,11 +24,11 @@ public:
 using CreateSoundBackend = SoundBackend *(*)(QObject *owner);
 inline constexpr char kSoundBackendEntry[] = "avisora_cria_tocador";
 
-// The module's file name in the program folder.
+// The module's file, relative to the program folder.
 #if defined(__APPLE__)
-inline constexpr char kSoundModuleFile[] = "libavisora_som.dylib";
+inline constexpr char kSoundModuleFile[] = "modulos/libavisora_som.dylib";
 #else
-inline constexpr char kSoundModuleFile[] = "libavisora_som.so";
+inline constexpr char kSoundModuleFile[] = "modulos/libavisora_som.so";
 #endif
 
 } // namespace avisora
