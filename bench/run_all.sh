@@ -78,3 +78,5 @@ razao "busca Futuros, 1as linhas, ms" "busca.futuros[n=1000000]" "piso.busca.fut
 razao "conversor, velocidade" conversor.registros_por_s conversor.referencia_C_por_s ">= 1.0 da referência (razão = conversor / referência)"
 razao "residente Rss, MiB" residente.memoria_Rss_20s bench_bandeja_minima.memoria_Rss_20s "razão <= 1.25"
 razao "residente exec até o ícone, ms" residente.ate_o_icone bench_bandeja_minima.ate_o_icone "razão <= 1.2"
+razao "na bandeja (minimize) Rss, MiB" residente.minimize.memoria_Rss_20s bench_bandeja_minima.memoria_Rss_20s "razão <= 1.25"
+razao "na bandeja (minimize) até o ícone" residente.minimize.ate_o_icone bench_bandeja_minima.ate_o_icone "razão <= 1.2"

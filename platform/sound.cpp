@@ -14,7 +14,6 @@
 #include <QCoreApplication>
 #include <QLibrary>
 #include <QtDebug>
-#include <memory>
 #endif
 
 namespace avisora {
@@ -26,7 +25,10 @@ struct State {
     int starts = 0;
     bool started = false;
 #ifndef _WIN32
-    std::unique_ptr<SoundBackend> backend;
+    // Freed by shutdown() while the application object lives, never by the static's
+    // own end: a program that leaves through exit() (its X connection lost) must not
+    // tear the player down after Qt, where it waits forever on Qt's own locks.
+    SoundBackend *backend = nullptr;
     bool moduleTried = false;
 #endif
 };
@@ -64,7 +66,7 @@ SoundBackend *backend()
 {
     State &s = state();
     if (s.backend || s.moduleTried || !QCoreApplication::instance())
-        return s.backend.get();
+        return s.backend;
     s.moduleTried = true;
     QLibrary module(QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kSoundModuleFile));
     // The module stays loaded for the rest of the run: the player's objects live in it.
@@ -73,13 +75,13 @@ SoundBackend *backend()
         qWarning().noquote() << "avisora: sem o módulo de som:" << module.errorString();
         return nullptr;
     }
-    s.backend.reset(create(QCoreApplication::instance()));
-    return s.backend.get();
+    s.backend = create(QCoreApplication::instance());
+    return s.backend;
 }
 
 void cutOff()
 {
-    if (SoundBackend *player = state().backend.get())
+    if (SoundBackend *player = state().backend)
         player->stop();
 }
 
@@ -95,7 +97,8 @@ bool start(const QString &absolutePath)
 void release()
 {
     State &s = state();
-    s.backend.reset();
+    delete s.backend;
+    s.backend = nullptr;
     s.moduleTried = false;
 }
 
