@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QHash>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QSvgRenderer>
@@ -200,32 +201,62 @@ QPixmap Artwork::settings(const QSize &size, qreal ratio)
     return renderScaled(QStringLiteral(":/art/settings.svg"), size, ratioOr(ratio));
 }
 
+namespace {
+
+// The application icon, rendered from its SVG at each size the first time that size
+// is asked for (the SVG icon engine is a plugin that may be missing). The tray asks
+// for one small size; a window shown on X asks for every size listed here. The
+// largest sizes are painted by Qt on threads of its pool, which then linger: a
+// program that only waits in the tray renders none of them.
+class SvgIconEngine final : public QIconEngine {
+public:
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        if (size.isEmpty())
+            return {};
+        QPixmap &rendered = m_rendered[QPair<int, int>(size.width(), size.height())];
+        if (rendered.isNull()) {
+            ensureResources();
+            QSvgRenderer renderer(QStringLiteral(":/art/icon.svg"));
+            if (!renderer.isValid())
+                return {};
+            rendered = QPixmap(size);
+            rendered.fill(Qt::transparent);
+            QPainter p(&rendered);
+            p.setRenderHint(QPainter::Antialiasing);
+            renderer.render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+        }
+        return rendered;
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1;
+        painter->drawPixmap(rect, pixmap((QSizeF(rect.size()) * ratio).toSize(), mode, state));
+    }
+
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}, {128, 128}};
+    }
+
+    QIconEngine *clone() const override { return new SvgIconEngine(*this); }
+    QString key() const override { return QStringLiteral("avisora-svg"); }
+
+private:
+    QHash<QPair<int, int>, QPixmap> m_rendered;
+};
+
+} // namespace
+
 QIcon Artwork::appIcon()
 {
-    // Rendered once: the application, the tray and the windows share its pixmaps,
-    // which go with the application object (pixmaps need it).
+    // One icon (one engine) shared by the application, the tray and the windows; its
+    // pixmaps go with the application object, which pixmaps need.
     static QIcon *shared = nullptr;
     if (shared)
         return *shared;
-    const QIcon icon = [] {
-        ensureResources();
-        // Pixmaps at the usual sizes rather than the SVG icon engine, which is a plugin
-        // that may be missing.
-        QIcon rendered;
-        QSvgRenderer renderer(QStringLiteral(":/art/icon.svg"));
-        if (!renderer.isValid())
-            return rendered;
-        for (int side : {16, 22, 24, 32, 48, 64, 128, 256}) {
-            QPixmap pixmap(side, side);
-            pixmap.fill(Qt::transparent);
-            QPainter p(&pixmap);
-            p.setRenderHint(QPainter::Antialiasing);
-            renderer.render(&p, QRectF(0, 0, side, side));
-            p.end();
-            rendered.addPixmap(pixmap);
-        }
-        return rendered;
-    }();
+    const QIcon icon(new SvgIconEngine);
     if (QCoreApplication::instance()) {
         shared = new QIcon(icon);
         qAddPostRoutine([] {
