@@ -138,10 +138,10 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments, int showComma
     armaTimerCheck();
     if ((arguments.size() > 1 && arguments.at(1) == QLatin1String("minimize")) ||
         showCommand == kShowMinNoActive) {
-        // Only the state is set here; the entry then sends the program to the tray.
-        setInterceptMinimize(false);
-        setWindowState(windowState() | Qt::WindowMinimized);
-        setInterceptMinimize(true);
+        // Only the state is noted here; the entry then sends the program to the tray.
+        // (Setting a window's state makes its native window, and the program in the
+        // tray needs none.)
+        m_comecaMinimizada = true;
     }
 
     if (auto *app = Application::instance()) {

@@ -91,6 +91,9 @@ public:
     QList<QPointer<TformExibeLembretes>> ultimaChecagem() const { return m_lastCheck; }
     // Set when the program really closed (after PodeFechar); the entry then quits.
     bool isEnded() const { return m_ended; }
+    // Whether the window was made minimised ("minimize", show command 7): the entry
+    // then starts the program in the tray.
+    bool comecaMinimizada() const { return m_comecaMinimizada; }
 
 protected:
     bool FormCloseQuery() override;
@@ -108,6 +111,7 @@ private:
     QList<QPointer<TformExibeLembretes>> m_janelas; // every reminder window not yet freed
     int m_openReminderWindows = 0;                  // created by the checks and not yet destroyed
     bool m_ended = false;
+    bool m_comecaMinimizada = false;
 };
 
 } // namespace avisora

@@ -66,7 +66,7 @@ int main(int argc, char **argv)
         TformAvisora2Main *principal = &formAvisora2Main;
         SingleInstance::listen(guard, principal, [principal] { principal->menuOpcoesClick(); });
 
-        if (formAvisora2Main.windowState() & Qt::WindowMinimized)
+        if (formAvisora2Main.comecaMinimizada())
             app.minimize();
         else if (showCommand == kShowMaximized)
             formAvisora2Main.showMaximized();

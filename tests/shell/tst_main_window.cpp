@@ -88,7 +88,9 @@ private slots:
         QFETCH(int, showCommand);
         QFETCH(bool, minimised);
         TformAvisora2Main main(arguments, showCommand);
-        QCOMPARE(bool(main.windowState() & Qt::WindowMinimized), minimised);
+        QCOMPARE(main.comecaMinimizada(), minimised);
+        // No window of the system is made for it: a start into the tray makes none.
+        QVERIFY(!main.testAttribute(Qt::WA_WState_Created));
         m_main->setWindowState(Qt::WindowNoState);
         Application::instance()->setMainForm(m_main.get());
     }
