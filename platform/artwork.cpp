@@ -150,29 +150,13 @@ void Artwork::keepRulingOffLabels(QWidget *window)
 
 namespace {
 
-// The first of families that the font database has. Asked once per list: every
-// window asks for its fonts, and a due check may open 500 windows at once.
-QString firstFamily(const QStringList &families)
-{
-    static QHash<QString, QString> chosen;
-    const QString key = families.join(QLatin1Char('\n'));
-    const auto found = chosen.constFind(key);
-    if (found != chosen.cend())
-        return *found;
-    QString family = QStringLiteral("Sans Serif");
-    for (const QString &f : families) {
-        if (QFontDatabase::hasFamily(f)) {
-            family = f;
-            break;
-        }
-    }
-    chosen.insert(key, family);
-    return family;
-}
-
+// The font of the first of families the system has, chosen by Qt when text is first
+// laid out in it: naming the families does not read the font database, which a
+// program that starts into the tray then never loads before it has text to show.
 QFont pickFont(const QStringList &families, int pixelHeight, bool bold)
 {
-    QFont font(firstFamily(families));
+    QFont font;
+    font.setFamilies(families);
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     font.setBold(bold);

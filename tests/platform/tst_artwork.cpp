@@ -172,14 +172,18 @@ void TestArtwork::fonts()
 {
     for (const QFont &font : {Artwork::sansSerif(11), Artwork::arial(16, true),
                               Artwork::arial(13)}) {
-        QVERIFY2(QFontDatabase::hasFamily(font.family()), qPrintable(font.family()));
+        // The first of its families that the system has.
+        const QString chosen = QFontInfo(font).family();
+        QVERIFY2(font.families().contains(chosen, Qt::CaseInsensitive), qPrintable(chosen));
+        for (const QString &before : font.families().mid(0, font.families().indexOf(chosen)))
+            QVERIFY2(!QFontDatabase::hasFamily(before), qPrintable(before));
         QVERIFY(QFontInfo(font).pixelSize() == font.pixelSize());
     }
     QCOMPARE(Artwork::sansSerif(11).pixelSize(), 11);
     QVERIFY(Artwork::arial(16, true).bold());
     if (!QFontDatabase::hasFamily(QStringLiteral("Arial")) &&
         QFontDatabase::hasFamily(QStringLiteral("Liberation Sans")))
-        QCOMPARE(Artwork::arial(13).family(), QStringLiteral("Liberation Sans"));
+        QCOMPARE(QFontInfo(Artwork::arial(13)).family(), QStringLiteral("Liberation Sans"));
 }
 
 AVISORA_TEST_MAIN(TestArtwork)
