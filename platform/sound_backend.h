@@ -25,10 +25,6 @@ using CreateSoundBackend = SoundBackend *(*)(QObject *owner);
 inline constexpr char kSoundBackendEntry[] = "avisora_cria_tocador";
 
 // The module's file, relative to the program folder.
-#if defined(__APPLE__)
-inline constexpr char kSoundModuleFile[] = "modulos/libavisora_som.dylib";
-#else
 inline constexpr char kSoundModuleFile[] = "modulos/libavisora_som.so";
-#endif
 
 } // namespace avisora

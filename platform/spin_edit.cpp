@@ -121,9 +121,9 @@ QRect SpinEdit::buttonRect(bool up) const
 
 SpinEdit::Pressed SpinEdit::buttonAt(const QPoint &pos) const
 {
-    if (buttonRectIn(size(), true).contains(pos))
+    if (buttonRect(true).contains(pos))
         return Pressed::Up;
-    if (buttonRectIn(size(), false).contains(pos))
+    if (buttonRect(false).contains(pos))
         return Pressed::Down;
     return Pressed::None;
 }
@@ -145,7 +145,7 @@ void SpinEdit::paintEvent(QPaintEvent *event)
         QStyleOptionToolButton option;
         option.initFrom(this);
         option.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver);
-        option.rect = buttonRectIn(size(), up);
+        option.rect = buttonRect(up);
         option.subControls = QStyle::SC_ToolButton;
         option.features = QStyleOptionToolButton::Arrow;
         option.arrowType = up ? Qt::UpArrow : Qt::DownArrow;

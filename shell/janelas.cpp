@@ -7,6 +7,8 @@
 #include "settings/avisora_config.h"
 #include "shell/avisora_creditos.h"
 
+#include <utility>
+
 namespace avisora {
 
 JanelasSobDemanda::JanelasSobDemanda() = default;
@@ -17,10 +19,10 @@ JanelasSobDemanda::~JanelasSobDemanda()
         m_feitas.pop_back();
 }
 
-template <typename T> T *JanelasSobDemanda::faz(T *&janela)
+template <typename T, typename... Args> T *JanelasSobDemanda::faz(T *&janela, Args &&...args)
 {
     if (!janela) {
-        auto feita = std::make_unique<T>();
+        auto feita = std::make_unique<T>(std::forward<Args>(args)...);
         janela = feita.get();
         m_feitas.push_back(std::move(feita));
     }
@@ -29,13 +31,8 @@ template <typename T> T *JanelasSobDemanda::faz(T *&janela)
 
 TformConfig *JanelasSobDemanda::config()
 {
-    if (!m_config) {
-        // The settings were loaded at start: the window shows them as they are now.
-        auto feita = std::make_unique<TformConfig>(nullptr, TformConfig::Carga::JaFeita);
-        m_config = feita.get();
-        m_feitas.push_back(std::move(feita));
-    }
-    return m_config;
+    // The settings were loaded at start: the window shows them as they are now.
+    return faz(m_config, nullptr, TformConfig::Carga::JaFeita);
 }
 
 TformEditLembretes *JanelasSobDemanda::edita()

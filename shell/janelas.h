@@ -39,7 +39,8 @@ public:
     int feitas() const { return int(m_feitas.size()); }
 
 private:
-    template <typename T> T *faz(T *&janela);
+    // janela, made with args the first time.
+    template <typename T, typename... Args> T *faz(T *&janela, Args &&...args);
 
     TformConfig *m_config = nullptr;
     TformEditLembretes *m_edita = nullptr;
