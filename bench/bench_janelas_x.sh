@@ -36,6 +36,8 @@ cleanup() {
   for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
   sleep 0.3
   for p in "${PIDS[@]}"; do kill -9 "$p" 2>/dev/null; done
+  # What a killed faketime wrapper leaves, named after its pid (tests/e2e/lib.sh).
+  for p in "${PIDS[@]}"; do rm -f "/dev/shm/faketime_shm_$p" "/dev/shm/sem.faketime_sem_$p"; done
   rm -rf "$TMP"
 }
 trap cleanup EXIT

@@ -38,10 +38,26 @@ fail() {
   exit 1
 }
 
+# The faketime wrapper keeps a semaphore and a shared-memory file named after its own
+# pid in /dev/shm and removes them only when it ends on its own; one killed leaves them,
+# and a later wrapper that gets the same pid then refuses to start ("sem_open: File
+# exists"). Those of wrappers no longer running are stale; the test removes those of
+# the wrappers it killed itself (not yet reaped, they still answer kill -0).
+stale_faketime_files() {
+  local f pid
+  for f in /dev/shm/faketime_shm_* /dev/shm/sem.faketime_sem_*; do
+    [ -e "$f" ] || continue
+    pid=${f##*_}
+    kill -0 "$pid" 2>/dev/null || rm -f "$f"
+  done
+}
+stale_faketime_files
+
 cleanup() {
   for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   sleep 0.3
   for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null; done
+  for pid in "${E2E_PIDS[@]}"; do rm -f "/dev/shm/faketime_shm_$pid" "/dev/shm/sem.faketime_sem_$pid"; done
   rm -rf "$E2E_TMP"
 }
 trap cleanup EXIT
