@@ -14,6 +14,10 @@
 #include <QSaveFile>
 #include <QTimeZone>
 
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace avisora::cli {
@@ -29,6 +33,9 @@ const QStringList kPalavras = {QStringLiteral("nenhuma"), QStringLiteral("diaria
 // libical holds a parsed file as a tree about twenty times its size: a larger file
 // (some 45,000 events) is refused rather than let exhaust the memory.
 constexpr qint64 kMaiorArquivo = 16 * 1024 * 1024;
+
+// Listings write their first line at once and then this many lines at a time.
+constexpr int kLinhasPorEscrita = 64;
 
 const QDate kPrimeiroDia(1999, 1, 1);
 const QDate kUltimoDia(2050, 12, 31);
@@ -176,9 +183,10 @@ QString rotulo(int codigo)
 
 QString linhaDe(const ical::Entry &e)
 {
+    static const QRegularExpression fimDeLinha(QStringLiteral("\r\n|\r|\n")); // compiled once, not once a line
     return QStringLiteral("%1 %2  %3  %4")
         .arg(e.data.toString(QStringLiteral("dd/MM/yyyy")), e.hora.toString(QStringLiteral("HH:mm")),
-             rotulo(e.repeticao).leftJustified(13), e.texto.section(QRegularExpression(QStringLiteral("\r\n|\r|\n")), 0, 0));
+             rotulo(e.repeticao).leftJustified(13), e.texto.section(fimDeLinha, 0, 0));
 }
 
 ical::Entry entradaDe(const DataSet &q)
@@ -193,8 +201,10 @@ struct Filtro {
     bool futuros = false;
 };
 
-// The reminders in the filter's days, oldest first.
-QList<ical::Entry> lembretes(const Filtro &f)
+// Walks the reminders in the filter's days, oldest first, handing each to `each` as
+// its row is read (a forward-only query holds a few dozen rows, however many there are,
+// and the snapshot of the file taken at the start); `each` returns false to stop.
+void percorre(const Filtro &f, const std::function<bool(const ical::Entry &)> &each)
 {
     QStringList sql{QStringLiteral("select * from lembretes where 1 = 1")};
     if (f.de)
@@ -215,12 +225,13 @@ QList<ical::Entry> lembretes(const Filtro &f)
         q.setParam(QStringLiteral("dnow"), Query::ParamType::Date, DateOf(agora));
         q.setParam(QStringLiteral("hnow"), Query::ParamType::Time, TimeOf(agora));
     }
+    q.setFetchOnDemand(true);
+    q.setForwardOnly(true);
     q.open();
-    QList<ical::Entry> out;
     for (q.first(); !q.eof(); q.next())
-        out << entradaDe(q);
+        if (!each(entradaDe(q)))
+            break;
     q.close();
-    return out;
 }
 
 Filtro lerFiltro(const Opcoes &o)
@@ -285,9 +296,18 @@ int lista(const QString &comando, const QStringList &args, QTextStream &out)
     if (procura && termo.trimmed().isEmpty())
         mau(QStringLiteral("--procura precisa de um texto"));
     const Filtro f = lerFiltro(o);
-    for (const ical::Entry &e : lembretes(f))
-        if (!procura || folded(e.texto).contains(termo))
-            out << linhaDe(e) << '\n';
+    int linhas = 0;
+    percorre(f, [&](const ical::Entry &e) {
+        if (procura && !folded(e.texto).contains(termo))
+            return true;
+        out << linhaDe(e) << '\n';
+        // The first line at once (`| head -1`, a terminal), then every page or so. A
+        // write that fails (the reader of a pipe is gone) ends the listing: the rest
+        // would go nowhere.
+        if (++linhas % kLinhasPorEscrita == 1)
+            out.flush();
+        return out.status() == QTextStream::Ok;
+    });
     return Done;
 }
 
@@ -296,7 +316,11 @@ int exporta(const QStringList &args, QTextStream &out)
     const Opcoes o(QStringLiteral("--exporta"), args, {}, {});
     exigePosicionais(o, QStringLiteral("--exporta"), 1, QStringLiteral("o nome do arquivo .ics"));
     const QString caminho = o.posicionais().at(0);
-    const QList<ical::Entry> todos = lembretes({});
+    QList<ical::Entry> todos;
+    percorre({}, [&todos](const ical::Entry &e) {
+        todos << e;
+        return true;
+    });
     const QByteArray texto = ical::writeCalendar(todos, QTimeZone::systemTimeZone(), Clock::current().now().toUTC());
     QSaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(texto) != texto.size() || !arquivo.commit())
@@ -358,6 +382,37 @@ int importa(const QStringList &args, QTextStream &out)
     return Done;
 }
 
+// The process's standard output as a device that tells a reader gone (the other end
+// of a pipe closed: `| head`) from a write that failed (a full disk). Every write goes
+// straight to the C library's stdout, so on Windows its line ends become "\r\n" there.
+class SaidaPadrao : public QIODevice {
+public:
+    SaidaPadrao() { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    bool isSequential() const override { return true; }
+    bool leitorSaiu() const { return m_leitorSaiu; }
+    QString falha() const { return m_falha; } // empty: none (or only the reader gone)
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (m_leitorSaiu || !m_falha.isEmpty())
+            return -1;
+        errno = 0;
+        if (std::fwrite(data, 1, size_t(len), stdout) == size_t(len) && std::fflush(stdout) == 0)
+            return len;
+        if (errno == EPIPE)
+            m_leitorSaiu = true;
+        else
+            m_falha = errno ? qt_error_string(errno) : QStringLiteral("erro de escrita");
+        return -1;
+    }
+
+private:
+    bool m_leitorSaiu = false;
+    QString m_falha;
+};
+
 } // namespace
 
 QString folded(const QString &text)
@@ -411,12 +466,23 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
 int runProgram(int argc, char **argv)
 {
     attachParentConsole();
+#ifndef _WIN32
+    // A reader that goes away (`avisora --lista | head -1`) is seen as a failed write,
+    // which ends the listing with exit code 0, instead of a signal that kills the process.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("avisora")); // the data folder
-    QTextStream out(stdout);
+    SaidaPadrao saida;
+    QTextStream out(&saida);
     QTextStream err(stderr);
-    const int rc = run(app.arguments().mid(1), out, err);
+    int rc = run(app.arguments().mid(1), out, err);
     out.flush();
+    if (!saida.falha().isEmpty()) {
+        err << QStringLiteral("avisora: a saída não pôde ser gravada: %1").arg(saida.falha()) << '\n';
+        if (rc == Done)
+            rc = BadInput;
+    }
     err.flush();
     return rc;
 }

@@ -10,12 +10,17 @@
 // It works on the alias database beside a running avisora (WAL and the engine's busy
 // timeout), never takes the single-instance guard and never opens a window: a reminder
 // added here is picked up by the resident program's next due check. Listings print one
-// reminder a line ("25/12/2026 18:00  Anual          Ceia de Natal"), oldest first;
-// --procura matches the text with case and accents folded. An import is one transaction
-// and adds no reminder equal (date, time, text) to one already stored.
+// reminder a line ("25/12/2026 18:00  Anual          Ceia de Natal"), oldest first,
+// each as its row is read (a forward-only query: memory stays the same however many
+// rows there are; the first line is written at once, then a few dozen at a time);
+// --procura matches the text with case and accents folded. A listing whose output can
+// no longer be written (the reader of the pipe went away: `| head -1`) stops there,
+// and the program ends with exit code 0. An import is one transaction and adds no
+// reminder equal (date, time, text) to one already stored.
 //
-// Exit codes: 0 done, 1 bad input (arguments, a file that cannot be read or written),
-// 2 database failure. Results go to out, one line per error to err.
+// Exit codes: 0 done, 1 bad input (arguments, a file that cannot be read or written,
+// an output that cannot be written), 2 database failure. Results go to out, one line
+// per error to err.
 #pragma once
 
 #include <QStringList>

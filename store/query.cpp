@@ -54,6 +54,9 @@ struct Query::Impl {
     Statement readerStmt;
     bool more = false; // rows remain to be read
     static constexpr int kFirstRows = 64;
+    bool forwardOnly = false; // as asked, for the next open
+    bool dropping = false;    // this open lets go of passed rows
+    int base = 0;             // the number of rows[0] (rows before it were let go)
 
     bool open = false;
     QList<Column> columns;
@@ -151,6 +154,16 @@ struct Query::Impl {
         st.reset(); // ends the read: no old snapshot of the file stays pinned
     }
 
+    // Forward only: lets go of the rows before the current one.
+    void dropPassed()
+    {
+        if (!dropping || current <= 0)
+            return;
+        rows.erase(rows.begin(), rows.begin() + current);
+        base += current;
+        current = 0;
+    }
+
     // Reads on, on demand, until row `row` is read or none remain; false when the
     // rows end before it. A failure closes the query's reader and raises.
     bool readTo(int row)
@@ -246,6 +259,10 @@ void Query::setFetchOnDemand(bool onDemand) { d->onDemand = onDemand; }
 
 bool Query::fetchOnDemand() const { return d->onDemand; }
 
+void Query::setForwardOnly(bool forwardOnly) { d->forwardOnly = forwardOnly; }
+
+bool Query::forwardOnly() const { return d->forwardOnly; }
+
 bool Query::canFetchMore() const { return d->open && d->more; }
 
 void Query::fetchMore(int rows)
@@ -289,6 +306,8 @@ void Query::open()
         d->columns << c;
     }
     d->rows.clear();
+    d->base = 0;
+    d->dropping = d->onDemand && d->forwardOnly;
     d->more = true;
     try {
         d->readRows(st, d->onDemand ? Impl::kFirstRows : -1);
@@ -313,6 +332,7 @@ void Query::close()
     d->open = false;
     d->closeReader();
     d->rows.clear();
+    d->base = 0;
     d->current = -1;
     d->bofFlag = d->eofFlag = true;
     emit stateChanged(DataSetState::Inactive);
@@ -328,6 +348,8 @@ void Query::first()
 {
     if (!d->open)
         raise(QStringLiteral("A consulta está fechada."));
+    if (d->base > 0)
+        raise(QStringLiteral("A consulta só anda para a frente: o primeiro registro já foi deixado para trás."));
     const int before = d->current;
     d->current = d->rows.isEmpty() ? -1 : 0;
     d->bofFlag = true;
@@ -340,12 +362,20 @@ void Query::last()
 {
     if (!d->open)
         raise(QStringLiteral("A consulta está fechada."));
-    const int before = d->current;
-    d->readTo(std::numeric_limits<int>::max() - 1);
+    const int before = d->base + d->current;
+    if (d->dropping) {
+        while (d->more) {
+            d->current = int(d->rows.size()) - 1;
+            d->dropPassed();
+            d->readTo(int(d->rows.size()));
+        }
+    } else {
+        d->readTo(std::numeric_limits<int>::max() - 1);
+    }
     d->current = int(d->rows.size()) - 1;
     d->eofFlag = true;
     d->bofFlag = d->rows.isEmpty();
-    if (d->current != before)
+    if (d->base + d->current != before)
         emit scrolled();
 }
 
@@ -353,6 +383,8 @@ void Query::next()
 {
     if (!d->open)
         raise(QStringLiteral("A consulta está fechada."));
+    if (d->current + 1 >= d->rows.size())
+        d->dropPassed();
     if (d->readTo(d->current + 1)) {
         ++d->current;
         d->bofFlag = d->eofFlag = false;
@@ -371,6 +403,8 @@ void Query::prior()
         --d->current;
         d->bofFlag = d->eofFlag = false;
         emit scrolled();
+    } else if (d->base > 0) {
+        raise(QStringLiteral("A consulta só anda para a frente: o registro anterior já foi deixado para trás."));
     } else {
         d->bofFlag = true;
         d->eofFlag = d->rows.isEmpty();
@@ -418,12 +452,13 @@ QVariant Query::value(const QString &name) const
 
 void Query::setValue(const QString &, const QVariant &) { readOnlyQuery(); }
 
-int Query::recordCount() const { return d->open ? int(d->rows.size()) : 0; }
+int Query::recordCount() const { return d->open ? d->base + int(d->rows.size()) : 0; }
 
-int Query::recNo() const { return d->open ? d->current : -1; }
+int Query::recNo() const { return d->open && d->current >= 0 ? d->base + d->current : -1; }
 
 void Query::moveTo(int row)
 {
+    row -= d->base;
     if (!d->open || row < 0 || row == d->current || !d->readTo(row))
         return;
     d->current = row;
@@ -433,6 +468,7 @@ void Query::moveTo(int row)
 
 QVariant Query::valueAt(int row, const QString &name) const
 {
+    row -= d->base;
     if (!d->open || row < 0 || row >= d->rows.size())
         return {};
     const int i = d->column(name);

@@ -21,6 +21,12 @@ namespace avisora {
 // read-only connection of its own, holding the snapshot of the file taken at open until
 // close, so the rows are exactly those (in the same order) that reading them all at
 // open would give, whatever is written meanwhile; recordCount() counts those read.
+//
+// With setForwardOnly(true) as well, next() lets go of the rows before the current one
+// whenever it reads on, so a walk from first to eof holds a few dozen rows however many
+// there are (the command line's listings). recNo() and recordCount() still count from
+// the first row; first() once rows were let go, and prior() before the oldest row
+// held, raise EngineError; valueAt() and moveTo() of a row let go give nothing.
 class Query : public DataSet {
     Q_OBJECT
 public:
@@ -44,6 +50,9 @@ public:
     // Takes effect at the next open.
     void setFetchOnDemand(bool onDemand);
     bool fetchOnDemand() const;
+    // Takes effect at the next open, and only with fetch on demand.
+    void setForwardOnly(bool forwardOnly);
+    bool forwardOnly() const;
 
     void open() override;
     void close() override;

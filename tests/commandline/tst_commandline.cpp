@@ -6,6 +6,7 @@
 #include "tests/support/core/test_alias.h"
 
 #include <QProcess>
+#include <tuple>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -78,6 +79,64 @@ QByteArray evento(const char *inicio, const char *resumo, const char *regra = nu
     return e;
 }
 
+// A fixture of many reminders: more than a page of the listing's reads, several at
+// one day and time (Codigo orders them), texts with accents, case, punctuation and
+// more than one line.
+void guardaMuitos(const TestAlias &alias)
+{
+    const QStringList textos{
+        QStringLiteral("Reunião da família"), QStringLiteral("FAMILIA reunida\r\nno sítio"),
+        QStringLiteral("Pagar o aluguel, a água e a luz"), QStringLiteral("Ceia de Natal"),
+        QStringLiteral("natalino: amigo secreto"), QStringLiteral("e-mail para o João"),
+        QStringLiteral("Consulta (dentista) às 9h"), QStringLiteral("Ação de graças"),
+    };
+    for (int i = 0; i < 150; ++i)
+        alias.addReminder(QDate(2026, 12, 10).addDays(i % 11), QTime(8 + i % 4, (i % 2) * 30),
+                          textos.at(i % textos.size()) + QStringLiteral(" %1").arg(i), 1 + i % 5);
+}
+
+// The listing as it has always been: every row read, those of the filter kept (the
+// search: the folded text holds the folded words), sorted by date, time and Codigo.
+QString listagemDeReferencia(const TestAlias &alias, const QStringList &args, const QDateTime &agora)
+{
+    const QStringList rotulos{QStringLiteral("Sem repetição"), QStringLiteral("Diária"), QStringLiteral("Semanal"),
+                              QStringLiteral("Mensal"), QStringLiteral("Anual")};
+    const auto opcao = [&args](const char *nome) {
+        const int i = args.indexOf(QLatin1String(nome));
+        return i >= 0 ? QDate::fromString(args.value(i + 1), QStringLiteral("d/M/yyyy")) : QDate();
+    };
+    const QDate de = opcao("--de"), ate = opcao("--ate");
+    const bool futuros = args.contains(QStringLiteral("--futuros"));
+    const QString termo = args.first() == u"--procura" ? cli::folded(args.at(1)) : QString();
+    QList<test::Reminder> todos = alias.reminders();
+    std::stable_sort(todos.begin(), todos.end(), [](const test::Reminder &a, const test::Reminder &b) {
+        return std::tie(a.data, a.hora, a.codigo) < std::tie(b.data, b.hora, b.codigo);
+    });
+    QString out;
+    for (const test::Reminder &r : todos) {
+        if ((de.isValid() && r.data < de) || (ate.isValid() && r.data > ate)
+            || (futuros && QDateTime(r.data, r.hora) < agora)
+            || (!termo.isEmpty() && !cli::folded(r.lembrete).contains(termo)))
+            continue;
+        out += QStringLiteral("%1 %2  %3  %4\n")
+                   .arg(r.data.toString(QStringLiteral("dd/MM/yyyy")), r.hora.toString(QStringLiteral("HH:mm")),
+                        rotulos.at(r.repeticao.toInt() - 1).leftJustified(13), r.lembrete.section(QStringLiteral("\r\n"), 0, 0));
+    }
+    return out;
+}
+
+// A listing of `linhas` rows whose row after the last (in the listing's order) cannot be
+// read: a listing that reaches it ends with the database's error.
+void guardaAteUmaLinhaIlegivel(const TestAlias &alias, int linhas)
+{
+    alias.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < ?) "
+                              "insert into lembretes (Data, Hora, Lembrete, Repeticao) "
+                              "select date('2027-01-01', '+' || (i / 7) || ' days'), '08:00:00.000', "
+                              "'lembrete ' || i, 1 from n"),
+               {linhas});
+    alias.exec(QStringLiteral("insert into lembretes (Data, Hora, Lembrete) values ('zzzz', '08:00:00.000', 'lembrete ilegível')"));
+}
+
 } // namespace
 
 class TestCommandLine : public QObject {
@@ -85,6 +144,11 @@ class TestCommandLine : public QObject {
 private slots:
     void arguments_data();
     void arguments();
+    void listingsAsBefore_data();
+    void listingsAsBefore();
+    void closedPipeEndsTheListing_data();
+    void closedPipeEndsTheListing();
+    void unwritableOutputIsAnError();
     void missingDatabase();
     void exportThenImportIntoEmptyDatabase();
     void importTwiceAddsNothing();
@@ -234,6 +298,96 @@ void TestCommandLine::arguments()
     QCOMPARE(linhas(alias), kGuardados + acrescentados);
     if (!acrescentados.isEmpty())
         QCOMPARE(alias.scalar(QStringLiteral("select count(*) from lembretes where exibindo = 0")).toInt(), 4);
+}
+
+void TestCommandLine::listingsAsBefore_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("lista toda") << QStringList{"--lista"};
+    QTest::newRow("lista --de --ate") << QStringList{"--lista", "--de", "12/12/2026", "--ate", "14/12/2026"};
+    QTest::newRow("lista --futuros") << QStringList{"--lista", "--futuros"};
+    QTest::newRow("procura sem acentos, em maiúsculas") << QStringList{"--procura", "FAMILIA"};
+    QTest::newRow("procura com acentos") << QStringList{"--procura", "ação"};
+    QTest::newRow("procura duas palavras") << QStringList{"--procura", "ceia de"};
+    QTest::newRow("procura começo de palavra") << QStringList{"--procura", "natal"};
+    QTest::newRow("procura com pontuação") << QStringList{"--procura", "e-mail"};
+    QTest::newRow("procura na segunda linha") << QStringList{"--procura", "sitio"};
+    QTest::newRow("procura --futuros --ate") << QStringList{"--procura", "aluguel", "--futuros", "--ate", "18/12/2026"};
+    QTest::newRow("procura o que não há") << QStringList{"--procura", "aniversário"};
+}
+
+// The listings give what they always gave (same rows, order and lines), over more
+// reminders than one read of the database brings.
+void TestCommandLine::listingsAsBefore()
+{
+    QFETCH(QStringList, args);
+    TestAlias alias;
+    guardaMuitos(alias);
+    const QDateTime agora(QDate(2026, 12, 15), QTime(9, 29, 50));
+    FakeClock clock(agora);
+    ClockOverride guard(clock);
+    const QString esperado = listagemDeReferencia(alias, args, agora);
+    if (args.first() == u"--lista" && args.size() == 1)
+        QCOMPARE(esperado.count(u'\n'), 150);
+    const Saida s = roda(args);
+    QCOMPARE(s.err, QString());
+    QCOMPARE(s.codigo, 0);
+    QCOMPARE(s.out, esperado);
+}
+
+void TestCommandLine::closedPipeEndsTheListing_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("lista") << QStringList{"--lista"};
+    QTest::newRow("lista --futuros") << QStringList{"--lista", "--futuros"};
+    QTest::newRow("procura") << QStringList{"--procura", "lembrete"};
+}
+
+// `avisora --lista | head -1`: once the reader of the output is gone the listing ends,
+// with exit code 0 and nothing on the error output. It stops where it was: the
+// unreadable row after 20,000 others is never reached (reaching it would end with the
+// database's error, exit code 2).
+void TestCommandLine::closedPipeEndsTheListing()
+{
+    QFETCH(QStringList, args);
+    TestAlias alias;
+    guardaAteUmaLinhaIlegivel(alias, 20000);
+    QProcess p, leitor;
+    p.setStandardOutputProcess(&leitor);
+    leitor.start(QStringLiteral(AVISORA_UMA_LINHA), QStringList{});
+    p.start(QStringLiteral(AVISORA_PROGRAM), args);
+    QVERIFY(leitor.waitForFinished(60000));
+    const QByteArray primeira = leitor.readAllStandardOutput();
+    QVERIFY2(primeira.startsWith("01/01/2027 08:00  Sem repetição  lembrete 1\n"), primeira.constData());
+    QVERIFY(p.waitForFinished(120000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(QString::fromUtf8(p.readAllStandardError()), QString());
+    QCOMPARE(p.exitCode(), 0);
+
+    // Read to the end, the same listing meets the unreadable row.
+    QProcess todo;
+    todo.start(QStringLiteral(AVISORA_PROGRAM), args);
+    QVERIFY(todo.waitForFinished(120000));
+    QCOMPARE(todo.exitCode(), 2);
+    QVERIFY(todo.readAllStandardOutput().count('\n') >= 20000);
+}
+
+// An output that cannot be written (a full disk) is a failure, never a success.
+void TestCommandLine::unwritableOutputIsAnError()
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    TestAlias alias;
+    guarda(alias);
+    QProcess p;
+    p.setStandardOutputFile(QStringLiteral("/dev/full"));
+    p.start(QStringLiteral(AVISORA_PROGRAM), {"--lista"});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    const QString erro = QString::fromUtf8(p.readAllStandardError());
+    QVERIFY2(erro.startsWith(QStringLiteral("avisora: a saída não pôde ser gravada: ")) && erro.count(u'\n') == 1,
+             qPrintable(erro));
+    QCOMPARE(p.exitCode(), 1);
 }
 
 void TestCommandLine::missingDatabase()

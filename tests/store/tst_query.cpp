@@ -56,6 +56,7 @@ private slots:
     void fieldsAreTyped();
     void rowsAreFixedWhenItOpens();
     void onDemandReadsTheSameRowsAsTheyAreAskedFor();
+    void forwardOnlyLetsGoOfPassedRows();
     void flagsAndRandomAccess();
     void replacingTheTextKeepsNamedValues();
     void errors_data();
@@ -297,6 +298,57 @@ void TestQuery::onDemandReadsTheSameRowsAsTheyAreAskedFor()
     q.open();
     q.last();
     QCOMPARE(q.recordCount(), expected.size() + 1);
+}
+
+// A forward-only walk gives the rows of a full read, in order, while holding only a
+// few of them: the rows passed are gone, and going back to them is refused.
+void TestQuery::forwardOnlyLetsGoOfPassedRows()
+{
+    TestAlias alias;
+    const QDate today(2024, 6, 10);
+    for (int i = 0; i < 300; ++i)
+        alias.addReminder(today.addDays(i % 9), QTime(8 + i % 3, 0), QStringLiteral("r%1").arg(i));
+    auto future = [&](Query &q) {
+        q.setSql(kFutureQuery);
+        q.setParam(QStringLiteral("dnow"), Query::ParamType::Date, FromQDate(today));
+        q.setParam(QStringLiteral("hnow"), Query::ParamType::Time, EncodeTime(8, 30));
+        q.open();
+    };
+    Query all;
+    future(all);
+    QList<qlonglong> expected;
+    for (all.first(); !all.eof(); all.next())
+        expected << all.asInteger(QStringLiteral("Codigo"));
+    QCOMPARE(expected.size(), 266);
+
+    Query q;
+    q.setFetchOnDemand(true);
+    q.setForwardOnly(true);
+    future(q);
+    alias.addReminder(today.addDays(4), QTime(8, 30), QStringLiteral("depois")); // after the open: not seen
+    QList<qlonglong> seen;
+    QList<int> numbers;
+    for (q.first(); !q.eof(); q.next()) {
+        seen << q.asInteger(QStringLiteral("Codigo"));
+        numbers << q.recNo();
+        QVERIFY2(q.recordCount() - q.recNo() <= 64 + 1, qPrintable(QString::number(q.recordCount())));
+        QVERIFY(!q.valueAt(q.recNo() - 70, QStringLiteral("Codigo")).isValid() || q.recNo() < 70);
+    }
+    QCOMPARE(seen, expected);
+    QCOMPARE(numbers.last(), expected.size() - 1);
+    QCOMPARE(q.recordCount(), expected.size());
+    QVERIFY(!q.valueAt(0, QStringLiteral("Codigo")).isValid());
+    QCOMPARE(q.asInteger(QStringLiteral("Codigo")), expected.last()); // eof leaves the last row current
+    QVERIFY(messageOf([&] { q.first(); }).contains(QStringLiteral("só anda para a frente")));
+
+    // last() walks to the end the same way; a new open starts from the first row again.
+    q.close();
+    q.open();
+    QCOMPARE(q.asInteger(QStringLiteral("Codigo")), expected.first());
+    q.last();
+    QCOMPARE(q.recNo(), expected.size()); // one row more: the one written after the first open
+    QCOMPARE(q.asInteger(QStringLiteral("Codigo")), expected.last());
+    QVERIFY(q.eof());
 }
 
 void TestQuery::flagsAndRandomAccess()
