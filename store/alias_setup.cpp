@@ -4,6 +4,7 @@
 #include "platform/core/errors.h"
 #include "store/engine.h"
 #include "store/schema.h"
+#include "store/schema_versions.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +42,43 @@ void replaceEmptyFile(const QString &path)
         throw Error(QStringLiteral("o banco criado em %1 não pôde tomar o lugar de %2.").arg(beside, path));
 }
 
+AliasSetup existed(const QString &path)
+{
+    return {AliasSetup::Outcome::Existed,
+            QStringLiteral("O banco de dados do alias \"Avisora\" já existe em %1; nada foi alterado.").arg(path)};
+}
+
+// The first bytes of every SQLite database file.
+bool looksLikeDatabase(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(16) == QByteArray("SQLite format 3", 16);
+}
+
+AliasSetup upgradeExisting(const QString &path)
+{
+    // Anything else stays as it is: the programs name what is wrong when they open it.
+    if (!looksLikeDatabase(path))
+        return existed(path);
+    SchemaUpgrade upgrade;
+    try {
+        Connection db(path, Connection::OpenMode::ReadWrite,
+                      QStringLiteral("O banco de dados %1 não pôde ser aberto").arg(path));
+        upgrade = upgradeSchema(db);
+    } catch (const Error &e) {
+        return {AliasSetup::Outcome::Failed, e.message()};
+    }
+    if (upgrade.from == upgrade.to)
+        return existed(path);
+    return {AliasSetup::Outcome::Upgraded,
+            QStringLiteral("O banco de dados do alias \"Avisora\" em %1 foi atualizado da versão %2 para a %3; "
+                           "a cópia de antes ficou em %4.")
+                .arg(path)
+                .arg(upgrade.from)
+                .arg(upgrade.to)
+                .arg(upgrade.copy)};
+}
+
 } // namespace
 
 AliasSetup ensureAliasDatabase()
@@ -49,8 +87,7 @@ AliasSetup ensureAliasDatabase()
     const QFileInfo info(path);
     const bool empty = isEmptyFile(path);
     if (info.isFile() && !empty)
-        return {AliasSetup::Outcome::Existed,
-                QStringLiteral("O banco de dados do alias \"Avisora\" já existe em %1; nada foi alterado.").arg(path)};
+        return upgradeExisting(path);
     if (!empty && (info.exists() || info.isSymLink()))
         return {AliasSetup::Outcome::Failed,
                 QStringLiteral("%1 existe mas não é um arquivo de banco de dados; nada foi alterado. "

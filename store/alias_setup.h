@@ -9,7 +9,8 @@ namespace avisora {
 struct AliasSetup {
     enum class Outcome {
         Created, // a complete database now stands at the alias path
-        Existed, // the file was there already and was not touched
+        Existed, // the file was there already, at the program's schema version
+        Upgraded, // the file was there at an older schema version and was upgraded
         Failed,  // nothing was made; message says why
     };
     Outcome outcome;
@@ -18,8 +19,9 @@ struct AliasSetup {
 
 // Creates the database of Database::aliasPath() (schema, repetition labels, holiday
 // calendar) when nothing stands there, or an empty file (0 bytes, no log) that holds
-// nothing to keep; never changes a file with content, and fails for anything there
-// that is not a file (a folder, a dangling link).
+// nothing to keep; never replaces a file with content, only upgrades it in place when
+// its schema version is older (store/schema_versions.h), and fails for anything there
+// that is not a file (a folder, a dangling link) or a database newer than the program.
 AliasSetup ensureAliasDatabase();
 
 } // namespace avisora

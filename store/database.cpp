@@ -3,6 +3,7 @@
 #include "store/database.h"
 
 #include "store/dialect.h"
+#include "store/schema_versions.h"
 #include "store/statement.h"
 
 #include <QDir>
@@ -291,6 +292,9 @@ Connection &Database::connection()
     } catch (const EngineError &) {
         // Nothing is lost: the file keeps the mode it has.
     }
+    // A file of an older version is brought to this program's (a copy kept beside it);
+    // one of a newer version is refused here, before anything writes to it.
+    upgradeSchema(*connection);
     g_alias = std::move(connection);
     ++g_generation;
     g_transactionDepth = 0;

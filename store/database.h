@@ -100,7 +100,8 @@ public:
     static QString aliasPath();
     // The process's connection to the alias, opened at first use. A missing file is
     // a missing alias: EngineError "O alias "Avisora" aponta para <path>, que não
-    // existe..." (no table is ever created here).
+    // existe..." (no table is ever created here). A file of an older schema version is
+    // upgraded as it opens, and one of a newer version refused (store/schema_versions.h).
     static Connection &connection();
     // Closes the connection (finalizing its statements); the next use resolves the
     // alias again.

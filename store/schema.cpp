@@ -3,6 +3,7 @@
 
 #include "platform/core/errors.h"
 #include "store/database.h"
+#include "store/schema_versions.h"
 #include "store/statement.h"
 
 #include <QDir>
@@ -67,6 +68,9 @@ void fill(Connection &db, const AliasRows &rows)
         fer.bindAll({f.dia.toString(Qt::ISODate), f.feriado ? 1 : 0, f.evento});
         fer.run();
     }
+    // The 2.0 tables above, then every later version's step: a new file and an
+    // upgraded one hold the same schema.
+    applySchemaSteps(db, 1);
     db.exec(QStringLiteral("COMMIT"), {}, QStringLiteral("A criação do banco não pôde ser concluída"));
     // WAL lets avisora and the converter write at once; the mode stays in the file.
     const QString mode = db.scalar(QStringLiteral("PRAGMA journal_mode = WAL"), {},

@@ -29,10 +29,12 @@ struct AliasRows {
 // The rows delivered beside the programs (data/).
 inline AliasRows deliveredRows() { return {data::repeticoes(), data::feriados()}; }
 
-// The statements that make the empty tables and their indexes.
+// The statements that make the empty tables and their indexes as Avisora 2.0 made
+// them (schema version 1); the later versions' steps (store/schema_versions.h) run
+// after them. Kept as they were: a file made by 2.0 is what the upgrade starts from.
 QStringList schemaStatements();
 
-// Creates a complete alias database at path (its folder is made when missing). The
+// Creates a complete alias database, at the program's schema version, at path (its folder is made when missing). The
 // file is made under a temporary name beside it and renamed into place when complete,
 // so a half-made database never stands at path. Raises EngineError when path already
 // exists (it is never changed) or when anything fails; nothing is left behind then.
