@@ -525,7 +525,7 @@ void TestEngine::datesAndTimesAtTheBoundary()
     QCOMPARE(t.fieldType(QStringLiteral("Codigo")), FieldType::Integer);
     QCOMPARE(t.fieldType(QStringLiteral("Exibindo")), FieldType::Boolean);
     QCOMPARE(t.fieldType(QStringLiteral("Lembrete")), FieldType::Memo);
-    QCOMPARE(t.fieldNames(), (QStringList{"Data", "Hora", "Codigo", "Lembrete", "Repeticao", "Exibindo"}));
+    QCOMPARE(t.fieldNames(), (QStringList{"Data", "Hora", "Codigo", "Lembrete", "Repeticao", "Exibindo", "Uid", "Rule", "Anchor"}));
     const QList<QVariantList> raw = alias.rows("SELECT Data, Hora FROM lembretes");
     QCOMPARE(raw.first().at(0).toString(), QStringLiteral("2001-01-01"));
     QCOMPARE(raw.first().at(1).toString(), QStringLiteral("08:30:00.000"));

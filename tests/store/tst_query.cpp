@@ -192,7 +192,7 @@ void TestQuery::fieldsAreTyped()
     Query q;
     q.setSql(QStringLiteral("select * from lembretes"));
     q.open();
-    QCOMPARE(q.fieldNames(), (QStringList{"Data", "Hora", "Codigo", "Lembrete", "Repeticao", "Exibindo"}));
+    QCOMPARE(q.fieldNames(), (QStringList{"Data", "Hora", "Codigo", "Lembrete", "Repeticao", "Exibindo", "Uid", "Rule", "Anchor"}));
     QCOMPARE(q.fieldType(QStringLiteral("Data")), FieldType::Date);
     QCOMPARE(q.fieldType(QStringLiteral("hora")), FieldType::Time);
     QCOMPARE(q.fieldType(QStringLiteral("Codigo")), FieldType::Integer);
