@@ -7,6 +7,7 @@
 #include "platform/core/errors.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
+#include "store/text_index.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -199,6 +200,7 @@ ical::Entry entradaDe(const DataSet &q)
 struct Filtro {
     std::optional<QDate> de, ate;
     bool futuros = false;
+    QString frase; // the full-text index's query (store/text_index.h); empty: every text
 };
 
 // Walks the reminders in the filter's days, oldest first, handing each to `each` as
@@ -206,7 +208,13 @@ struct Filtro {
 // and the snapshot of the file taken at the start); `each` returns false to stop.
 void percorre(const Filtro &f, const std::function<bool(const ical::Entry &)> &each)
 {
-    QStringList sql{QStringLiteral("select * from lembretes where 1 = 1")};
+    // With words to look for, the index of the texts gives the rows that may hold them
+    // (it is read first: a rare word is a few rows to sort, whatever the table holds).
+    QStringList sql{f.frase.isEmpty()
+                        ? QStringLiteral("select * from lembretes where 1 = 1")
+                        : QStringLiteral("select lembretes.* from %1 cross join lembretes on lembretes.Codigo = %1.rowid "
+                                         "where %1 match :frase")
+                              .arg(QLatin1String(kTextIndexTable))};
     if (f.de)
         sql << QStringLiteral("and data >= :de");
     if (f.ate)
@@ -216,6 +224,8 @@ void percorre(const Filtro &f, const std::function<bool(const ical::Entry &)> &e
     sql << QStringLiteral("order by data ascending, hora ascending, codigo ascending");
     Query q;
     q.setSql(sql);
+    if (!f.frase.isEmpty())
+        q.setParam(QStringLiteral("frase"), Query::ParamType::String, f.frase);
     if (f.de)
         q.setParam(QStringLiteral("de"), Query::ParamType::Date, FromQDate(*f.de));
     if (f.ate)
@@ -295,7 +305,13 @@ int lista(const QString &comando, const QStringList &args, QTextStream &out)
     const QString termo = procura ? folded(o.posicionais().at(0)) : QString();
     if (procura && termo.trimmed().isEmpty())
         mau(QStringLiteral("--procura precisa de um texto"));
-    const Filtro f = lerFiltro(o);
+    Filtro f = lerFiltro(o);
+    // The index finds the texts where the words stand in their order, each beginning a
+    // word; of those, the ones whose folded text holds the folded words as typed
+    // (spaces and punctuation included) are listed. Words of only punctuation have no
+    // word for the index: every text is read.
+    if (procura)
+        f.frase = textIndexPhrase(o.posicionais().at(0));
     int linhas = 0;
     percorre(f, [&](const ical::Entry &e) {
         if (procura && !folded(e.texto).contains(termo))

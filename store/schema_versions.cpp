@@ -46,6 +46,24 @@ const std::vector<SchemaStep> &schemaSteps()
              "CREATE TRIGGER lembretes_novo_uid AFTER INSERT ON lembretes FOR EACH ROW WHEN NEW.Uid IS NULL "
              "BEGIN UPDATE lembretes SET Uid = " AVISORA_SQL_UUID " WHERE Codigo = NEW.Codigo; END",
          }},
+        // The index of the texts (store/text_index.h), filled from the rows there.
+        {3,
+         "índice de busca dos textos dos lembretes",
+         {
+             "CREATE VIRTUAL TABLE lembretes_busca USING fts5(Lembrete, content = 'lembretes', "
+             "content_rowid = 'Codigo', tokenize = 'unicode61 remove_diacritics 2')",
+             "CREATE TRIGGER lembretes_busca_insert AFTER INSERT ON lembretes FOR EACH ROW "
+             "BEGIN INSERT INTO lembretes_busca (rowid, Lembrete) VALUES (NEW.Codigo, NEW.Lembrete); END",
+             "CREATE TRIGGER lembretes_busca_delete AFTER DELETE ON lembretes FOR EACH ROW "
+             "BEGIN INSERT INTO lembretes_busca (lembretes_busca, rowid, Lembrete) "
+             "VALUES ('delete', OLD.Codigo, OLD.Lembrete); END",
+             "CREATE TRIGGER lembretes_busca_update AFTER UPDATE OF Lembrete, Codigo ON lembretes FOR EACH ROW "
+             "WHEN OLD.Lembrete IS NOT NEW.Lembrete OR OLD.Codigo IS NOT NEW.Codigo "
+             "BEGIN INSERT INTO lembretes_busca (lembretes_busca, rowid, Lembrete) "
+             "VALUES ('delete', OLD.Codigo, OLD.Lembrete); "
+             "INSERT INTO lembretes_busca (rowid, Lembrete) VALUES (NEW.Codigo, NEW.Lembrete); END",
+             "INSERT INTO lembretes_busca (lembretes_busca) VALUES ('rebuild')",
+         }},
     };
     return steps;
 }

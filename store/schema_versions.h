@@ -14,6 +14,9 @@
 // "2027-01-31T08:30:00", the occurrence the user chose; empty means the stored Data
 // and Hora).
 //
+// Version 3: the full-text index of the reminders' texts, lembretes_busca, and the
+// triggers that keep it in step with lembretes (store/text_index.h).
+//
 // An upgrade runs when the alias connection opens (every program, the resident, the
 // command line, the converter) and in avisora_instala: a consistent copy of the file
 // is made beside it first ("avisora.db.versao-1.bak"), then every missing step runs in

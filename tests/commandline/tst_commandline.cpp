@@ -2,13 +2,16 @@
 #include "commandline/commandline.h"
 #include "platform/core/datetime.h"
 #include "platform/core/single_instance.h"
+#include "store/avisora_dados.h"
+#include "store/engine.h"
 #include "tests/support/core/fake_clock.h"
 #include "tests/support/core/test_alias.h"
 
 #include <QProcess>
-#include <tuple>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <tuple>
 
 using namespace avisora;
 using avisora::test::TestAlias;
@@ -89,6 +92,9 @@ void guardaMuitos(const TestAlias &alias)
         QStringLiteral("Pagar o aluguel, a água e a luz"), QStringLiteral("Ceia de Natal"),
         QStringLiteral("natalino: amigo secreto"), QStringLiteral("e-mail para o João"),
         QStringLiteral("Consulta (dentista) às 9h"), QStringLiteral("Ação de graças"),
+        QStringLiteral("Dizer \"olá\" OR NOT AND ao vovô"), QStringLiteral("Preço: R$ 50,00 (à vista)*"),
+        QStringLiteral("Reunia\u0303o em fami\u0301lia"), // decomposed, as some programs write it
+        QStringLiteral("natal, natal; NATAL!"),
     };
     for (int i = 0; i < 150; ++i)
         alias.addReminder(QDate(2026, 12, 10).addDays(i % 11), QTime(8 + i % 4, (i % 2) * 30),
@@ -120,7 +126,7 @@ QString listagemDeReferencia(const TestAlias &alias, const QStringList &args, co
             continue;
         out += QStringLiteral("%1 %2  %3  %4\n")
                    .arg(r.data.toString(QStringLiteral("dd/MM/yyyy")), r.hora.toString(QStringLiteral("HH:mm")),
-                        rotulos.at(r.repeticao.toInt() - 1).leftJustified(13), r.lembrete.section(QStringLiteral("\r\n"), 0, 0));
+                        rotulos.value(r.repeticao.toInt() - 1, rotulos.first()).leftJustified(13), r.lembrete.section(QStringLiteral("\r\n"), 0, 0));
     }
     return out;
 }
@@ -146,6 +152,10 @@ private slots:
     void arguments();
     void listingsAsBefore_data();
     void listingsAsBefore();
+    void searchedWordsBeginWords_data();
+    void searchedWordsBeginWords();
+    void searchFollowsEveryWriter();
+    void searchInAnUpgraded20Database();
     void closedPipeEndsTheListing_data();
     void closedPipeEndsTheListing();
     void unwritableOutputIsAnError();
@@ -314,6 +324,22 @@ void TestCommandLine::listingsAsBefore_data()
     QTest::newRow("procura na segunda linha") << QStringList{"--procura", "sitio"};
     QTest::newRow("procura --futuros --ate") << QStringList{"--procura", "aluguel", "--futuros", "--ate", "18/12/2026"};
     QTest::newRow("procura o que não há") << QStringList{"--procura", "aniversário"};
+    QTest::newRow("procura o começo de uma palavra") << QStringList{"--procura", "reuni"};
+    QTest::newRow("procura três palavras em ordem") << QStringList{"--procura", "ceia de natal"};
+    QTest::newRow("procura palavras fora de ordem") << QStringList{"--procura", "natal de ceia"};
+    QTest::newRow("procura palavra e número") << QStringList{"--procura", "natal 1"};
+    QTest::newRow("procura palavra repetida, separada no texto") << QStringList{"--procura", "natal natal"};
+    QTest::newRow("procura com pontuação entre as palavras") << QStringList{"--procura", "natal, natal;"};
+    QTest::newRow("procura com espaço antes") << QStringList{"--procura", " natal"};
+    QTest::newRow("procura só pontuação") << QStringList{"--procura", "("};
+    QTest::newRow("procura vírgula e espaço") << QStringList{"--procura", ", "};
+    QTest::newRow("procura entre aspas") << QStringList{"--procura", "\"olá\""};
+    QTest::newRow("procura palavras que a busca leria como operadores") << QStringList{"--procura", "or not and"};
+    QTest::newRow("procura asterisco e parênteses") << QStringList{"--procura", "vista)*"};
+    QTest::newRow("procura dois pontos e cifrão") << QStringList{"--procura", "preço: r$"};
+    QTest::newRow("procura número com vírgula") << QStringList{"--procura", "50,0"};
+    QTest::newRow("procura texto gravado decomposto") << QStringList{"--procura", "reuniao em familia"};
+    QTest::newRow("procura decomposta no termo") << QStringList{"--procura", "reunia\u0303o"};
 }
 
 // The listings give what they always gave (same rows, order and lines), over more
@@ -333,6 +359,114 @@ void TestCommandLine::listingsAsBefore()
     QCOMPARE(s.err, QString());
     QCOMPARE(s.codigo, 0);
     QCOMPARE(s.out, esperado);
+}
+
+void TestCommandLine::searchedWordsBeginWords_data()
+{
+    QTest::addColumn<QString>("termo");
+    QTest::addColumn<QStringList>("achados");
+    QTest::newRow("o começo de uma palavra") << QStringLiteral("NAT") << QStringList{"Ceia de Natal", "natalino"};
+    QTest::newRow("a palavra inteira") << QStringLiteral("natal") << QStringList{"Ceia de Natal", "natalino"};
+    QTest::newRow("o fim de uma palavra não") << QStringLiteral("atal") << QStringList{};
+    QTest::newRow("o meio de uma palavra não") << QStringLiteral("euni") << QStringList{};
+    QTest::newRow("a frase começando no meio de uma palavra não") << QStringLiteral("eia de natal") << QStringList{};
+    QTest::newRow("só a última palavra pela metade") << QStringLiteral("ceia de nat") << QStringList{"Ceia de Natal"};
+    QTest::newRow("uma palavra do meio pela metade não") << QStringLiteral("cei de natal") << QStringList{};
+}
+
+// The words of a search begin words of the text: a whole word, or its start for the
+// last of them ("nat" finds "Natal"), never its end or middle ("atal"), as a search in
+// an index of words goes.
+void TestCommandLine::searchedWordsBeginWords()
+{
+    QFETCH(QString, termo);
+    QFETCH(QStringList, achados);
+    TestAlias alias;
+    alias.addReminder({2026, 12, 24}, {20, 0}, QStringLiteral("Ceia de Natal"));
+    alias.addReminder({2026, 12, 25}, {9, 0}, QStringLiteral("natalino"));
+    alias.addReminder({2026, 12, 26}, {9, 0}, QStringLiteral("Reunião"));
+    const Saida s = roda({"--procura", termo});
+    QCOMPARE(s.err, QString());
+    QCOMPARE(s.codigo, 0);
+    QStringList textos;
+    for (const QString &linha : s.out.split(u'\n', Qt::SkipEmptyParts))
+        textos << linha.mid(QStringLiteral("24/12/2026 20:00  Sem repetição  ").size());
+    QCOMPARE(textos, achados);
+}
+
+// Whoever writes the texts, a search finds them as they are now: the windows' cursor
+// (a text edited, a reminder deleted, a mark set), the data module's cursor the
+// converter writes with, another program's plain SQL, --novo and --importa. The index
+// agrees with the table after all of it.
+void TestCommandLine::searchFollowsEveryWriter()
+{
+    TestAlias alias;
+    guardaMuitos(alias);
+    const QDateTime agora(QDate(2026, 12, 15), QTime(9, 29, 50));
+    FakeClock clock(agora);
+    ClockOverride guard(clock);
+
+    Table t(QStringLiteral("lembretes.db"), QStringLiteral("lembretes"));
+    t.open();
+    t.first();
+    t.edit();
+    t.setAsString(QStringLiteral("Lembrete"), QStringLiteral("Renovar o passaporte\r\nna Polícia Federal"));
+    t.post();
+    t.next();
+    const qlonglong apagado = t.asInteger(QStringLiteral("Codigo"));
+    t.remove();
+    t.edit();
+    t.setAsBoolean(QStringLiteral("Exibindo"), true);
+    t.post();
+    t.close();
+    QVERIFY(!alias.reminder(apagado));
+
+    auto conversor = TDataModule1::newLembretesCursor();
+    conversor->open();
+    conversor->insert();
+    conversor->setAsDateTime(QStringLiteral("Data"), FromQDate({2026, 12, 30}));
+    conversor->setAsDateTime(QStringLiteral("Hora"), EncodeTime(7, 0));
+    conversor->setAsString(QStringLiteral("Lembrete"), QStringLiteral("Passaporte: buscar na Federal"));
+    conversor->setAsInteger(QStringLiteral("Repeticao"), 1);
+    conversor->post();
+    conversor->close();
+
+    alias.exec(QStringLiteral("update lembretes set lembrete = 'Ceia de Natal na casa da avó' where codigo = 7"));
+    alias.exec(QStringLiteral("update lembretes set lembrete = null where codigo = 8"));
+    alias.exec(QStringLiteral("delete from lembretes where codigo = 4"));
+    QCOMPARE(roda({"--novo", "31/12/2026 23:00", "Réveillon na praia com a família"}).codigo, 0);
+    QTemporaryDir dir;
+    QCOMPARE(roda({"--importa", escreve(dir, "agenda.ics", calendario({evento("20261231T120000Z", "Passaporte pronto")}))})
+                 .codigo,
+             0);
+
+    for (const char *termo : {"passaporte", "federal", "ceia de natal", "familia", "avo", "consulta", "pronto"}) {
+        const QStringList args{QStringLiteral("--procura"), QString::fromUtf8(termo)};
+        const QString esperado = listagemDeReferencia(alias, args, agora);
+        QVERIFY2(!esperado.isEmpty(), termo);
+        QCOMPARE(roda(args).out, esperado);
+    }
+    alias.exec(QStringLiteral("insert into lembretes_busca (lembretes_busca, rank) values ('integrity-check', 1)"));
+}
+
+// A database of Avisora 2.0 (before the index) is upgraded as it opens, its index made
+// from the rows already there: the search finds them as reading every text did.
+void TestCommandLine::searchInAnUpgraded20Database()
+{
+    TestAlias alias;
+    alias.closeConnection();
+    Database::reset();
+    QFile::remove(alias.databasePath());
+    QVERIFY(QFile::copy(QStringLiteral(AVISORA_DB_20), alias.databasePath()));
+    QFile::setPermissions(alias.databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+    const QDateTime agora(QDate(2026, 12, 15), QTime(9, 29, 50));
+    for (const char *termo : {"natal", "PAVE", "julia", "reuni", "remedio", "sem repetição", "aniversário da"}) {
+        const QStringList args{QStringLiteral("--procura"), QString::fromUtf8(termo)};
+        const Saida s = roda(args);
+        QCOMPARE(s.err, QString());
+        QCOMPARE(s.out, listagemDeReferencia(alias, args, agora));
+        QCOMPARE(s.out.count(u'\n'), 1);
+    }
 }
 
 void TestCommandLine::closedPipeEndsTheListing_data()

@@ -482,6 +482,13 @@ void TestConversor::textoWindows1252()
     QCOMPARE(linhas.size(), 1);
     QCOMPARE(linhas[0].lembrete,
              QString::fromUtf8("Reunião: ação, café\r\n“aspas” – R$\u00a0" "100\r\n€ 5"));
+    // The index of the texts (what --procura searches) has it, accents and case folded.
+    for (const char *busca : {"\"reuniao acao cafe\"", "ASPAS", "\"r 100\""})
+        QCOMPARE(m_alias->scalar(QStringLiteral("select count(*) from lembretes_busca where lembretes_busca match ?"),
+                                 {QString::fromUtf8(busca)})
+                     .toInt(),
+                 1);
+    m_alias->exec(QStringLiteral("insert into lembretes_busca (lembretes_busca, rank) values ('integrity-check', 1)"));
 }
 
 // avisora writing the alias file while the converter runs: the converter's posts wait

@@ -68,6 +68,7 @@ private slots:
     void typingAfterReactivationKeepsTheCaret();
     void onlyShownIsNeverWritten_data();
     void onlyShownIsNeverWritten();
+    void textIndexFollowsTheWindow();
 
 private:
     // The edit window shown and active, on a search window of its own.
@@ -356,6 +357,39 @@ void TestEdita::typingDoesNotReloadAndLeavingWrites()
     QCOMPARE(storedText(codigo), QStringLiteral("antes e depois"));
     QCOMPARE(stored(codigo), QDateTime(QDate(2024, 3, 11), QTime(8, 30)));
     QCOMPARE(DataModule1->tableLembretes->state(), DataSetState::Browse);
+}
+
+// The index of the texts (what --procura searches) follows what the window stores: a
+// text typed over, a reminder deleted; and it agrees with the table afterwards.
+void TestEdita::textIndexFollowsTheWindow()
+{
+    const auto achados = [this](const char *palavra) {
+        QList<qlonglong> out;
+        for (const QVariantList &r : f->alias.rows(QStringLiteral("select rowid from lembretes_busca where lembretes_busca "
+                                                                  "match ? order by rowid"),
+                                                   {QString::fromUtf8(palavra)}))
+            out << r.at(0).toLongLong();
+        return out;
+    };
+    const qlonglong primeiro = add(QDateTime(QDate(2024, 5, 1), QTime(9, 30)), QStringLiteral("Ceia de Natal"));
+    const qlonglong segundo = add(QDateTime(QDate(2024, 4, 1), QTime(7, 15)), QStringLiteral("Natal na praia"));
+    QCOMPARE(achados("natal"), (QList<qlonglong>{primeiro, segundo}));
+    open();
+    edita->dbmemoLembrete->setFocus();
+    edita->dbmemoLembrete->selectAll();
+    QTest::keyClicks(edita->dbmemoLembrete, QStringLiteral("Almoco de Pascoa"));
+    edita->spinHora->setFocus(); // leaving the memo stores it
+    QCOMPARE(storedText(primeiro), QStringLiteral("Almoco de Pascoa"));
+    QCOMPARE(achados("natal"), QList<qlonglong>{segundo});
+    QCOMPARE(achados("PÁSCOA"), QList<qlonglong>{primeiro});
+
+    QTest::mouseClick(edita->DBNavigator1->button(2), Qt::LeftButton); // next: the second
+    resposta = true;
+    QTest::mouseClick(edita->buttonExcluir, Qt::LeftButton);
+    QVERIFY(!f->alias.reminder(segundo));
+    QCOMPARE(achados("natal"), QList<qlonglong>{});
+    QCOMPARE(achados("praia"), QList<qlonglong>{});
+    f->alias.exec(QStringLiteral("insert into lembretes_busca (lembretes_busca, rank) values ('integrity-check', 1)"));
 }
 
 void TestEdita::pagingToSameTextLoadsDateAndTime()

@@ -69,7 +69,9 @@ void TestSchema::createsCompleteDatabase()
         QStringList names;
         for (; !q.eof(); q.next())
             names << q.asString(QStringLiteral("name"));
-        QCOMPARE(names, (QStringList{"feriados", "feriados_chave", "lembretes", "lembretes_chave", "lembretes_uid", "repeticoes"}));
+        QCOMPARE(names, (QStringList{"feriados", "feriados_chave", "lembretes", "lembretes_busca", "lembretes_busca_config",
+                                     "lembretes_busca_data", "lembretes_busca_docsize", "lembretes_busca_idx",
+                                     "lembretes_chave", "lembretes_uid", "repeticoes"}));
         q.setSql(QStringLiteral("pragma journal_mode"));
         q.open();
         QCOMPARE(q.asString(QStringLiteral("journal_mode")), QStringLiteral("wal"));
