@@ -13,9 +13,10 @@
 // reminder a line ("25/12/2026 18:00  Anual          Ceia de Natal"), oldest first,
 // each as its row is read (a forward-only query: memory stays the same however many
 // rows there are; the first line is written at once, then a few dozen at a time);
-// --procura matches the text with case and accents folded. A listing whose output can
-// no longer be written (the reader of the pipe went away: `| head -1`) stops there,
-// and the program ends with exit code 0. An import is one transaction and adds no
+// --procura matches the text with case and accents folded, its words beginning words
+// of the text, looked up in the index of the texts (store/text_index.h). A listing
+// whose output can no longer be written (the reader of the pipe went away: `| head -1`)
+// stops there, and the program ends with exit code 0. An import is one transaction and adds no
 // reminder equal (date, time, text) to one already stored.
 //
 // Exit codes: 0 done, 1 bad input (arguments, a file that cannot be read or written,
