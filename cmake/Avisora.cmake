@@ -31,12 +31,15 @@ function(avisora_folder_library name)
   avisora_warnings(${name})
 endfunction()
 
-# avisora_program(name [GUI] SOURCE main_x.cpp LIBS ...): a program in build/bin, linked
-# with every relocation resolved at start and then read-only (full RELRO) where ELF has
-# it. GUI: a windowed program (no console on Windows) carrying the application icon as
-# its Windows resource.
+# avisora_program(name [GUI] SOURCE main_x.cpp LIBS ... [DESCRIPTION text] [FILE name.ext]):
+# a program in build/bin, linked with every relocation resolved at start and then
+# read-only (full RELRO) where ELF has it. GUI: a windowed program (no console on
+# Windows) carrying the application icon as its Windows resource. On Windows every
+# program carries a version resource (cmake/versao.rc.in): DESCRIPTION (else the name),
+# the product, the publisher and the version that Explorer's properties show. FILE:
+# another file name than name.exe (the console companion avisora.com).
 function(avisora_program name)
-  cmake_parse_arguments(ARG "GUI" "SOURCE" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "SOURCE;DESCRIPTION;FILE" "LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCE})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
@@ -48,6 +51,24 @@ function(avisora_program name)
     if(TARGET avisora_icone)
       target_link_libraries(${name} PRIVATE avisora_icone)
     endif()
+  endif()
+  set(file_name ${name}${CMAKE_EXECUTABLE_SUFFIX})
+  if(ARG_FILE)
+    set(file_name ${ARG_FILE})
+    get_filename_component(base ${ARG_FILE} NAME_WE)
+    get_filename_component(suffix ${ARG_FILE} LAST_EXT)
+    # (Its import library keeps the target's name: the other program's is OUTPUT_NAME's.)
+    set_target_properties(${name} PROPERTIES OUTPUT_NAME ${base} SUFFIX ${suffix} ARCHIVE_OUTPUT_NAME ${name})
+  endif()
+  if(WIN32)
+    set(AVISORA_RC_DESCRIPTION "${ARG_DESCRIPTION}")
+    if(NOT AVISORA_RC_DESCRIPTION)
+      set(AVISORA_RC_DESCRIPTION ${name})
+    endif()
+    set(AVISORA_RC_FILE ${file_name})
+    get_filename_component(AVISORA_RC_INTERNAL ${file_name} NAME_WE)
+    configure_file(${PROJECT_SOURCE_DIR}/cmake/versao.rc.in ${CMAKE_CURRENT_BINARY_DIR}/${name}_versao.rc @ONLY)
+    target_sources(${name} PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/${name}_versao.rc)
   endif()
 endfunction()
 

@@ -5,6 +5,7 @@
 #include "platform/console.h"
 #include "platform/core/datetime.h"
 #include "platform/core/errors.h"
+#include "store/alias_setup.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
 #include "store/text_index.h"
@@ -491,9 +492,27 @@ int runProgram(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("avisora")); // the data folder
     SaidaPadrao saida;
-    QTextStream out(&saida);
-    QTextStream err(stderr);
-    int rc = run(app.arguments().mid(1), out, err);
+    // On Windows a console gets the characters themselves, whatever its code page
+    // (platform/console.h); a file, a pipe or a terminal elsewhere gets UTF-8.
+    const auto consoleOut = openConsole(stdout);
+    const auto consoleErr = openConsole(stderr);
+    QFile errFile;
+    if (!consoleErr)
+        errFile.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    QTextStream out(consoleOut ? consoleOut.get() : static_cast<QIODevice *>(&saida));
+    QTextStream err(consoleErr ? consoleErr.get() : static_cast<QIODevice *>(&errFile));
+    const QStringList arguments = app.arguments().mid(1);
+    // A command run before avisora's first start (on Windows) makes the database
+    // first, as avisora does; the help needs none.
+    const QString comando = arguments.value(0);
+    if (comando != u"--ajuda" && comando != u"--help") {
+        const QString setupError = ensureAliasDatabaseAtStart();
+        if (!setupError.isEmpty()) {
+            err << QStringLiteral("avisora: ") << setupError << '\n';
+            return DatabaseFailure;
+        }
+    }
+    int rc = run(arguments, out, err);
     out.flush();
     if (!saida.falha().isEmpty()) {
         err << QStringLiteral("avisora: a saída não pôde ser gravada: %1").arg(saida.falha()) << '\n';

@@ -13,6 +13,7 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QShortcut>
 
 #include <iterator>
 
@@ -107,6 +108,10 @@ void TformIncluiLembretes::createControls()
     GradBtn3 = named(new GradBtn(QStringLiteral("Cancelar"), this), "GradBtn3");
     connect(GradBtn2, &QPushButton::clicked, this, &TformIncluiLembretes::buttonOkClick);
     connect(GradBtn3, &QPushButton::clicked, this, &TformIncluiLembretes::GradBtn3Click);
+    // Escape from any control, those that keep every key to themselves (the spin
+    // edits) among them: a shortcut of the window comes before the control's keys.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, [this] { reject(); });
 
     comboRepeticao = named(new QComboBox(this), "comboRepeticao");
     comboRepeticao->setEditable(false);
@@ -177,6 +182,13 @@ void TformIncluiLembretes::buttonOkClick()
 void TformIncluiLembretes::GradBtn3Click()
 {
     setModalResult(ModalResult::Cancel);
+}
+
+void TformIncluiLembretes::reject()
+{
+    // Not while "&OK" stores the row (the window is disabled meanwhile).
+    if (isEnabled())
+        GradBtn3Click();
 }
 
 void TformIncluiLembretes::gravaLembrete()

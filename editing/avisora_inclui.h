@@ -1,7 +1,8 @@
 // The new-reminder window "Novo Lembrete": text, date and time, repetition, "&OK".
 //
 // Created once at program start and shown modally any number of times. Every showing
-// starts from now (seconds dropped), "Sem repetição" and an empty text. "&OK" adds one
+// starts from now (seconds dropped), "Sem repetição" and an empty text. Escape ends it
+// as "Cancelar" does (the other windows keep Escape for nothing). "&OK" adds one
 // row to the reminder table and always ends the window with the result OK; an empty
 // memo (no line at all) stores nothing. A memo holding only spaces or line breaks is
 // text and is stored.
@@ -55,6 +56,7 @@ public:
 protected:
     void FormShow() override;
     void FormActivate() override;
+    void reject() override; // Escape: "Cancelar"
 
 private:
     void createControls();

@@ -1,5 +1,6 @@
 // Reminders to and from iCalendar text.
 #include "exchange/icalendar.h"
+#include "exchange/zone_names.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,7 +75,10 @@ icaltimezone *icalZoneOf(const QTimeZone &zone)
 {
     if (!zone.isValid())
         return nullptr;
-    const QByteArray id = zone.id();
+    // Windows names its zones in its own way: the IANA zone of that name.
+    const QByteArray id = ianaZoneId(zone.id());
+    if (id.isEmpty())
+        return nullptr;
     if (icaltimezone *z = icaltimezone_get_builtin_timezone(id.constData()))
         return z;
     return nullptr;
@@ -471,7 +475,7 @@ QByteArray writeCalendar(const QList<Entry> &entries, const QTimeZone &local, co
     // Times are written in the local zone under its IANA name, which readers know
     // even without the VTIMEZONE; a zone libical lacks is written as UTC.
     icaltimezone *zone = icalZoneOf(local);
-    const QByteArray tzid = local.id();
+    const QByteArray tzid = ianaZoneId(local.id());
     if (zone) {
         icalcomponent *vtimezone = icalcomponent_new_clone(icaltimezone_get_component(zone));
         if (icalproperty *p = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY))

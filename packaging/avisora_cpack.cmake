@@ -4,7 +4,7 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME avisora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Equipe Avisora")
+set(CPACK_PACKAGE_VENDOR "${AVISORA_PUBLISHER}")
 set(AVISORA_MAINTAINER "Equipe Avisora <equipe@avisora.example>" CACHE STRING
     "The package's maintainer: a name and an e-mail address")
 set(CPACK_PACKAGE_CONTACT "${AVISORA_MAINTAINER}")

@@ -252,13 +252,23 @@ QIcon Artwork::appIcon()
 }
 
 // Liberation Sans and Arimo have Arial's metrics, so captions laid out for the
-// originals fit.
+// originals fit. On Windows "MS Sans Serif" is a raster font (sserife.fon) that comes in
+// a few fixed sizes, and Qt takes a raster font's cell height for its size, so a
+// request between two of them gets the larger, wider one and the captions of the
+// windows' tables are cut: there the windows use Arial, scalable and on every Windows,
+// with the metrics the tables are laid out for (as Liberation Sans elsewhere).
 QFont Artwork::sansSerif(int pixelHeight, bool bold)
 {
+#ifdef Q_OS_WIN
+    return pickFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
+                     QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Tahoma")},
+                    pixelHeight, bold);
+#else
     return pickFont({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
                      QStringLiteral("Liberation Sans"), QStringLiteral("Arimo"),
                      QStringLiteral("Arial"), QStringLiteral("DejaVu Sans")},
                     pixelHeight, bold);
+#endif
 }
 
 QFont Artwork::arial(int pixelHeight, bool bold)

@@ -1,5 +1,10 @@
-// The console of the terminal that started a program without one of its own.
+// The console of the terminal that started a program, and writing to it.
 #pragma once
+
+#include <QIODevice>
+
+#include <cstdio>
+#include <memory>
 
 namespace avisora {
 
@@ -8,5 +13,12 @@ namespace avisora {
 // Output already redirected to a file or a pipe stays where it goes. Elsewhere, and
 // when not started from a console, it does nothing.
 void attachParentConsole();
+
+// On Windows, when stream is a console: a device for a QTextStream that writes UTF-8,
+// handing the characters themselves to the console through WriteConsoleW, so every
+// accent shows whatever the console's code page (which is left as the terminal had
+// it). nullptr for anything else (a file, a pipe, a terminal elsewhere), which takes
+// the UTF-8 bytes as they are.
+std::unique_ptr<QIODevice> openConsole(FILE *stream);
 
 } // namespace avisora

@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/sound.h"
 #include "settings/avisora_configdados.h"
+#include "settings/som_do_alarme.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -146,6 +147,10 @@ void TformConfig::criaControles()
     // code raises neither signal.
     connect(ComboSom, &QComboBox::activated, this, &TformConfig::ComboSomChange);
     connect(ComboSom->lineEdit(), &QLineEdit::textEdited, this, &TformConfig::ComboSomEdit);
+    LabelSomTocado = new QLabel(Panel1);
+    LabelSomTocado->setObjectName(QStringLiteral("LabelSomTocado"));
+    LabelSomTocado->hide();
+
     // Each label names the control under it; the sample memo reads as what it is.
     Label1->setBuddy(colorGrid);
     Label3->setBuddy(ComboSom);
@@ -183,6 +188,7 @@ void TformConfig::criaControles()
         {MemoExemplo,         158,   94,  111,   63},
         {Label3,                6,  159,    0,    0},
         {ComboSom,              7,  173,  264,   21},
+        {LabelSomTocado,        7,  201,  113,   16},
         {buttonOuvir,         122,  197,   73,   22},
         {buttonProcurar,      197,  197,   73,   22},
         {buttonOk,            158,  285,   73,   24}, // window
@@ -249,6 +255,20 @@ void TformConfig::FormShow()
     ComboSom->insertItem(0, kNenhum);
     ComboSom->setCurrentIndex(-1);
     ComboSom->setEditText(textoDoSom(SomLembrete));
+    mostraSomTocado();
+}
+
+void TformConfig::mostraSomTocado()
+{
+    const QString tocado = SomATocar();
+    if (SomLembrete.isEmpty() || tocado == SomLembrete || tocado.isEmpty()) {
+        LabelSomTocado->hide();
+        return;
+    }
+    LabelSomTocado->setText(QStringLiteral("Toca: %1").arg(QFileInfo(tocado).fileName()));
+    LabelSomTocado->setToolTip(QStringLiteral("O arquivo %1 não existe mais; o alarme toca o som padrão, %2.")
+                                   .arg(QDir::toNativeSeparators(SomLembrete), QDir::toNativeSeparators(tocado)));
+    LabelSomTocado->show();
 }
 
 void TformConfig::FormClose()
@@ -271,17 +291,21 @@ void TformConfig::ComboSomChange(int item)
         SomLembrete.clear();
     else
         SomLembrete = ComboSom->currentText();
+    mostraSomTocado();
 }
 
 void TformConfig::ComboSomEdit(const QString &text)
 {
     SomLembrete = text;
+    mostraSomTocado();
 }
 
 void TformConfig::Button2Click()
 {
-    if (!SomLembrete.isEmpty() && QFileInfo(SomLembrete).isFile())
-        SoundPlayer::play(SomLembrete);
+    // What the alarm would play: the chosen sound, or the default one where it is gone.
+    const QString som = SomATocar();
+    if (!som.isEmpty())
+        SoundPlayer::play(som);
 }
 
 void TformConfig::Button1Click()
@@ -294,6 +318,7 @@ void TformConfig::Button1Click()
     SomLembrete = QDir::toNativeSeparators(escolhido);
     ComboSom->setCurrentIndex(-1);
     ComboSom->setEditText(textoDoSom(SomLembrete));
+    mostraSomTocado();
 }
 
 void TformConfig::buttonOkClick()

@@ -73,11 +73,15 @@ private:
     Memo *MemoExemplo = nullptr;
     QLabel *Label3 = nullptr;
     QComboBox *ComboSom = nullptr;
+    // Shown when the chosen sound's file is gone: the sound the alarm plays instead.
+    QLabel *LabelSomTocado = nullptr;
     GradBtn *buttonOuvir = nullptr;
     GradBtn *buttonProcurar = nullptr;
     GradBtn *buttonOk = nullptr;
     GradBtn *buttonCancelar = nullptr;
     QListWidget *FileListBox = nullptr;
+
+    void mostraSomTocado();      // LabelSomTocado after SomLembrete changed
 
     QString m_pastaSons;         // the folder FileListBox points at
     bool m_pastaSonsOk = false;  // pointing at it succeeded

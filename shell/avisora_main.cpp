@@ -17,6 +17,7 @@
 #include "platform/tray_icon.h"
 #include "settings/avisora_config.h"
 #include "settings/avisora_configdados.h"
+#include "settings/som_do_alarme.h"
 #include "shell/avisora_creditos.h"
 #include "shell/checagem.h"
 #include "shell/janelas.h"
@@ -207,8 +208,11 @@ void TformAvisora2Main::ChecaLembretes()
             naTela.insert(w->CodigoLembrete);
     const ResultadoChecagem lidos = m_checagem->leDevidos(Date(), Time(), naTela);
 
-    if (!lidos.devidos.isEmpty() && !SomLembrete.isEmpty() && QFileInfo(SomLembrete).isFile())
-        SoundPlayer::play(SomLembrete);
+    if (!lidos.devidos.isEmpty()) {
+        const QString som = SomATocar();
+        if (!som.isEmpty())
+            SoundPlayer::play(som);
+    }
 
     const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(800, 600);
     QPoint first;

@@ -37,14 +37,11 @@ int main(int argc, char **argv)
     Application app(argc, argv);
     app.setTitle(QStringLiteral("Avisora 99"));
     app.setProductTitle(QStringLiteral("Avisora 2.0"));
-#ifdef _WIN32
-    // No launcher script runs before the program on Windows: a new user's database is
-    // made here, before anything opens it (and its folder before the lock beside it),
-    // as avisora_instala does elsewhere.
-    const AliasSetup setup = ensureAliasDatabase();
-    if (setup.outcome == AliasSetup::Outcome::Failed)
-        app.showException(setup.message);
-#endif
+    // On Windows a new user's database is made here, before anything opens it (and
+    // its folder before the lock beside it), as the command line and the converter do.
+    const QString setupError = ensureAliasDatabaseAtStart();
+    if (!setupError.isEmpty())
+        app.showException(setupError);
     // And one resident program per database, whatever runtime folder this start sees.
     if (!SingleInstance::acquireFile(Database::aliasPath() + QStringLiteral("-avisora.lock")))
         return 0;
@@ -65,6 +62,13 @@ int main(int argc, char **argv)
 
         TformAvisora2Main *principal = &formAvisora2Main;
         SingleInstance::listen(guard, principal, [principal] { principal->menuOpcoesClick(); });
+        // On Windows the installer and the uninstaller ask a running program to end
+        // before they replace or remove its files. It ends as at a log-off: the quit
+        // event the window system sends then, which arms the main window's close
+        // (Application::sessionEnding) and closes every window, each reminder window
+        // clearing its mark, before the loop ends.
+        SingleInstance::listenForEnd(guard, principal,
+                                     [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); });
 
         if (formAvisora2Main.comecaMinimizada())
             app.minimize();

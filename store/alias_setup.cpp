@@ -107,4 +107,14 @@ AliasSetup ensureAliasDatabase()
                   : QStringLiteral("Banco de dados do alias \"Avisora\" criado em %1.").arg(path)};
 }
 
+QString ensureAliasDatabaseAtStart()
+{
+#ifdef _WIN32
+    const AliasSetup setup = ensureAliasDatabase();
+    if (setup.outcome == AliasSetup::Outcome::Failed)
+        return setup.message;
+#endif
+    return {};
+}
+
 } // namespace avisora

@@ -1,5 +1,5 @@
-// Creating the alias database when it is missing: avisora_instala, and avisora itself
-// at its start on Windows, where no launcher script runs before it.
+// Creating the alias database when it is missing: avisora_instala, and on Windows, where
+// no launcher script runs before a program, every program and command at its start.
 #pragma once
 
 #include <QString>
@@ -23,5 +23,12 @@ struct AliasSetup {
 // its schema version is older (store/schema_versions.h), and fails for anything there
 // that is not a file (a folder, a dangling link) or a database newer than the program.
 AliasSetup ensureAliasDatabase();
+
+// What every program calls first, before anything opens the database: on Windows
+// ensureAliasDatabase(), so avisora.exe's window, its command line and the converter
+// make a new user's database the same way whichever of them runs first; elsewhere
+// nothing, since the launcher ran avisora_instala. Empty when the database is there,
+// else the failure's message for the user.
+QString ensureAliasDatabaseAtStart();
 
 } // namespace avisora

@@ -273,9 +273,17 @@ Connection &Database::connection()
         return *g_alias;
     const QString path = aliasPath();
     if (!QFileInfo(path).isFile())
+#ifdef _WIN32
+        // Every program makes the database at its start (ensureAliasDatabaseAtStart):
+        // it went missing since, and the next start makes it again.
+        raiseEngineError(QStringLiteral("O alias %1 aponta para %2, que não existe. Feche e abra o programa "
+                                    "novamente para criar o banco de dados, ou aponte AVISORA_DB para um banco existente.")
+                         .arg(quotedAliasName(), path));
+#else
         raiseEngineError(QStringLiteral("O alias %1 aponta para %2, que não existe. Crie o banco de dados com "
                                     "avisora_instala, ou aponte AVISORA_DB para um banco existente.")
                          .arg(quotedAliasName(), path));
+#endif
     const QString what = QStringLiteral("O alias %1 (%2) não pode ser aberto").arg(quotedAliasName(), path);
     // ReadWrite: the file is opened, never created, even if it vanished since the test above.
     auto connection = std::make_unique<Connection>(path, Connection::OpenMode::ReadWrite, what);

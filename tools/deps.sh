@@ -9,8 +9,11 @@ packages=(
   fonts-liberation
 )
 # The Windows build (tools/windows.sh): the cross compiler, Wine to run its programs
-# and tests, NSIS for the installer. The test set includes it, as CI runs both.
-windows=(g++-mingw-w64-x86-64-posix wine64 nsis ninja-build)
+# and tests, NSIS for the installer, Wine's own copies of the raster fonts Windows ships
+# ("MS Sans Serif" among them), so that the windows are laid out under Wine with the
+# fonts a Windows PC has, and an X server for the test that lays them out with the
+# Windows platform. The test set includes it, as CI runs both.
+windows=(g++-mingw-w64-x86-64-posix wine64 nsis ninja-build fonts-wine xvfb xauth)
 case "${1:-}" in
   --test)
     packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 desktop-file-utils lintian dbus-daemon at-spi2-core python3-pyatspi)

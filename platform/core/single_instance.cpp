@@ -143,6 +143,34 @@ bool SingleInstance::listen(const QString &name, QObject *context, std::function
     return true;
 }
 
+QString SingleInstance::endEventName(const QString &name)
+{
+    return socketName(name) + QStringLiteral("-fim");
+}
+
+bool SingleInstance::listenForEnd(const QString &name, QObject *context, std::function<void()> endRequested)
+{
+    const std::wstring wide = endEventName(name).toStdWString();
+    // Never closed, like the guard; auto-reset, so each request is one call.
+    HANDLE event = CreateEventW(nullptr, FALSE, FALSE, wide.c_str());
+    if (!event)
+        return false;
+    auto *notifier = new QWinEventNotifier(event, context);
+    QObject::connect(notifier, &QWinEventNotifier::activated, context, [endRequested] { endRequested(); });
+    return true;
+}
+
+bool SingleInstance::askToEnd(const QString &name)
+{
+    const std::wstring wide = endEventName(name).toStdWString();
+    HANDLE event = OpenEventW(EVENT_MODIFY_STATE, FALSE, wide.c_str());
+    if (!event)
+        return false;
+    const bool asked = SetEvent(event);
+    CloseHandle(event);
+    return asked;
+}
+
 bool SingleInstance::tellRunning(const QString &name, int timeoutMs)
 {
     const std::wstring wide = socketName(name).toStdWString();
@@ -268,6 +296,12 @@ bool SingleInstance::tellRunning(const QString &name, int timeoutMs)
         QThread::msleep(kRetryMs);
     }
 }
+
+QString SingleInstance::endEventName(const QString &) { return {}; }
+
+bool SingleInstance::listenForEnd(const QString &, QObject *, std::function<void()>) { return false; }
+
+bool SingleInstance::askToEnd(const QString &) { return false; }
 
 } // namespace avisora
 

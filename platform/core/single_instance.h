@@ -39,6 +39,17 @@ public:
     static bool tellRunning(const QString &name, int timeoutMs = 2000);
     // Where the socket of name is: a path beside the lock file; on Windows the event's name.
     static QString socketName(const QString &name);
+
+    // Windows: the holder also waits on a second named event of the user's session,
+    // endEventName(name), which the installer and the uninstaller set to ask it to end
+    // (as at a log-off) before they replace or remove its files; endRequested is called
+    // (on the thread of context, while context lives) each time it is set. Elsewhere
+    // false: a package manager replaces a running program's files without ending it.
+    static bool listenForEnd(const QString &name, QObject *context, std::function<void()> endRequested);
+    // "<socketName(name)>-fim"; empty where there is no such event.
+    static QString endEventName(const QString &name);
+    // Sets that event, as the installer does: true when a holder listens for it.
+    static bool askToEnd(const QString &name);
 };
 
 } // namespace avisora

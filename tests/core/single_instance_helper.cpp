@@ -1,8 +1,10 @@
 // A second process for the single-instance test:
 //   single_instance_helper <name> [hold|tell]
 //   single_instance_helper --file <path> [hold]
+//   single_instance_helper --end <name>
 // prints "acquired" or "refused"; with "hold" it keeps the guard until killed; with
-// "tell", refused, it tells the holder to come forward and prints "told" or "not told".
+// "tell", refused, it tells the holder to come forward and prints "told" or "not told";
+// --end asks the holder to end, as the installer does, and prints "asked" or "not asked".
 #include "platform/core/single_instance.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,10 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
+    if (QByteArray(argv[1]) == "--end" && argc > 2) {
+        std::puts(avisora::SingleInstance::askToEnd(QString::fromLocal8Bit(argv[2])) ? "asked" : "not asked");
+        return 0;
+    }
     const bool byFile = QByteArray(argv[1]) == "--file";
     if (byFile && argc < 3)
         return 2;

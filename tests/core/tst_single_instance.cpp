@@ -48,6 +48,7 @@ private slots:
 #endif
     void laterStartBringsHolderForward();
     void aStartWhileTheHolderStartsIsToldOnceItListens();
+    void theInstallerAsksTheHolderToEnd();
     void aFileBesideTheDatabaseWhateverTheRuntimeFolder();
 
 private:
@@ -142,6 +143,35 @@ void TestSingleInstance::aStartWhileTheHolderStartsIsToldOnceItListens()
     QVERIFY(QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 30000));
     QCOMPARE(QString::fromLatin1(p.readAllStandardOutput()).trimmed(), QStringLiteral("told"));
     QTRY_COMPARE(forward, 1);
+}
+
+// Windows: another process (the installer) asks the holder to end through the second
+// event; nobody listening, nobody is asked; a bring-forward is not an end request.
+void TestSingleInstance::theInstallerAsksTheHolderToEnd()
+{
+#ifndef _WIN32
+    QSKIP("the end request is the Windows installer's");
+#endif
+    const QString name = QStringLiteral("Avisora99-") + QUuid::createUuid().toString(QUuid::Id128);
+    QVERIFY(SingleInstance::acquire(name));
+    const auto askToEnd = [&name] {
+        QProcess p;
+        p.start(QStringLiteral(AVISORA_SINGLE_INSTANCE_HELPER), {QStringLiteral("--end"), name});
+        if (!QTest::qWaitFor([&p] { return p.state() == QProcess::NotRunning; }, 30000))
+            return QStringLiteral("timeout");
+        return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
+    };
+    QCOMPARE(askToEnd(), QStringLiteral("not asked"));
+
+    QObject context;
+    int forward = 0;
+    int ends = 0;
+    QVERIFY(SingleInstance::listen(name, &context, [&forward] { ++forward; }));
+    QVERIFY(SingleInstance::listenForEnd(name, &context, [&ends] { ++ends; }));
+    QCOMPARE(SingleInstance::endEventName(name), SingleInstance::socketName(name) + QStringLiteral("-fim"));
+    QCOMPARE(askToEnd(), QStringLiteral("asked"));
+    QTRY_COMPARE(ends, 1);
+    QCOMPARE(forward, 0);
 }
 
 void TestSingleInstance::otherNamesAreIndependent()

@@ -61,7 +61,9 @@ private slots:
     void holidayLabelAtShowing();
     void coloursAtNextActivation();
     void cancelStoresNothing();
-    void enterAndEscapePressNoButton();
+    void enterPressesNoButton();
+    void escapeCancelsFromEveryControl_data();
+    void escapeCancelsFromEveryControl();
     void altLetterPressesOk();
     void editWindowTableLeftOpenAndPositioned();
     void refusedPostLeavesNothingAndReports();
@@ -368,7 +370,7 @@ void TestInclui::cancelStoresNothing()
     QCOMPARE(f->alias.count(), 0);
 }
 
-void TestInclui::enterAndEscapePressNoButton()
+void TestInclui::enterPressesNoButton()
 {
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -377,9 +379,35 @@ void TestInclui::enterAndEscapePressNoButton()
         QWidget *w = child<QWidget>(*form, name);
         w->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY2(form->isVisible(), name);
     }
+    QCOMPARE(f->alias.count(), 0);
+}
+
+// Escape ends the window as "Cancelar", from whichever control has the focus, and
+// stores nothing.
+void TestInclui::escapeCancelsFromEveryControl_data()
+{
+    QTest::addColumn<QString>("controle");
+    QTest::newRow("no texto") << QStringLiteral("memoLembrete");
+    QTest::newRow("no dia") << QStringLiteral("spinDia");
+    QTest::newRow("na repetição") << QStringLiteral("comboRepeticao");
+    QTest::newRow("no botão OK") << QStringLiteral("GradBtn2");
+}
+
+void TestInclui::escapeCancelsFromEveryControl()
+{
+    QFETCH(QString, controle);
+    const auto result = runModal([&] {
+        typeText(QStringLiteral("não gravar"));
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        QWidget *w = form->findChild<QWidget *>(controle);
+        QVERIFY(w);
+        w->setFocus();
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!form->isVisible());
+    });
+    QCOMPARE(result, Form::ModalResult::Cancel);
     QCOMPARE(f->alias.count(), 0);
 }
 

@@ -100,6 +100,7 @@ private slots:
     void browseKeepsFileWhereItIs();
     void browseCancelled();
     void listen();
+    void missingSoundPlaysTheDefault();
     void gridMouse();
     void gridRightOnTextCell();
     void gridDrag();
@@ -405,6 +406,35 @@ void TestConfigWindow::browseCancelled()
     QCOMPARE(combo()->currentText(), QString("Musica 1.wav"));
 }
 
+// A chosen sound whose file is gone: the window keeps showing the choice, says beside
+// it which sound plays instead (the default one), and "Ouvir" plays that; a sound that
+// exists says nothing more.
+void TestConfigWindow::missingSoundPlaysTheDefault()
+{
+    const QString ausente = QDir::toNativeSeparators(QStringLiteral("/instalacao/antiga/sons/Sino.wav"));
+    escreveRegistro(ausente, 0, 11);
+    criaJanela();
+    m_janela->show();
+    QLabel *tocado = m_janela->findChild<QLabel *>("LabelSomTocado");
+    QVERIFY(tocado);
+    QCOMPARE(combo()->currentText(), ausente);
+    QVERIFY(tocado->isVisible());
+    QCOMPARE(tocado->text(), QString("Toca: Musica 1.wav"));
+    QVERIFY(tocado->toolTip().contains(ausente));
+    QVERIFY(tocado->toolTip().contains(SomPadrao()));
+    QVERIFY(!tocado->geometry().intersects(botao("buttonOuvir")->geometry()));
+    QVERIFY(!tocado->geometry().intersects(combo()->geometry()));
+    QVERIFY(QFontMetrics(tocado->font()).horizontalAdvance(tocado->text()) <= tocado->width());
+    const int antes = SoundPlayer::startCount();
+    QTest::mouseClick(botao("buttonOuvir"), Qt::LeftButton);
+    QCOMPARE(SoundPlayer::startCount(), antes + 1);
+    QCOMPARE(SoundPlayer::lastPath(), SomPadrao());
+
+    escolheItem(2); // "b.wav", which exists
+    QVERIFY(!tocado->isVisible());
+    QCOMPARE(SomLembrete, sons() + "b.wav");
+}
+
 void TestConfigWindow::listen()
 {
     escreveRegistro(SomPadrao(), 0, 11);
@@ -415,12 +445,11 @@ void TestConfigWindow::listen()
     QCOMPARE(SoundPlayer::startCount(), antes + 1);
     QCOMPARE(SoundPlayer::lastPath(), SomPadrao());
 
-    // A path that names no file, and no sound at all: nothing plays, nothing shows.
-    for (const QString &som : {sons() + "nao existe.wav", QString()}) {
-        SomLembrete = som;
-        QTest::mouseClick(botao("buttonOuvir"), Qt::LeftButton);
-        QCOMPARE(SoundPlayer::startCount(), antes + 1);
-    }
+    // No sound at all: nothing plays, nothing shows. (A path that names no file plays
+    // the default sound: missingSoundPlaysTheDefault.)
+    SomLembrete.clear();
+    QTest::mouseClick(botao("buttonOuvir"), Qt::LeftButton);
+    QCOMPARE(SoundPlayer::startCount(), antes + 1);
     QVERIFY(MessageBox::shown().isEmpty());
 }
 

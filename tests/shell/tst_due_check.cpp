@@ -13,7 +13,10 @@
 #include "tests/support/test_main.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace avisora;
@@ -148,7 +151,13 @@ private slots:
 
     void soundOnlyWithDueRowsAndAnExistingFile()
     {
-        const QString som = m_f->alias.folder() + QStringLiteral("/alarme.wav");
+        // The chosen sound is the default one of a program folder of the test's own.
+        QTemporaryDir programa;
+        QVERIFY(programa.isValid());
+        DefinePastaPrograma(programa.path());
+        const auto restaura = qScopeGuard([] { DefinePastaPrograma({}); });
+        QVERIFY(QDir(programa.path()).mkdir(QStringLiteral("sons")));
+        const QString som = SomPadrao();
         QFile f(som);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write("RIFF");
@@ -169,12 +178,25 @@ private slots:
         QCOMPARE(visibleReminderWindowCount(), 2);
         QCOMPARE(SoundPlayer::lastPath(), som);
 
+        // A chosen sound whose file is gone (the program reinstalled elsewhere): the
+        // default sound, the choice kept as it is stored.
         closeReminderWindows();
-        SomLembrete = m_f->alias.folder() + QStringLiteral("/nao-existe.wav");
-        const QString last = SoundPlayer::lastPath();
+        const QString ausente = m_f->alias.folder() + QStringLiteral("/nao-existe.wav");
+        SomLembrete = ausente;
+        int starts = SoundPlayer::startCount();
         main.ChecaLembretes();
         QCOMPARE(visibleReminderWindowCount(), 2);
-        QCOMPARE(SoundPlayer::lastPath(), last); // a missing file: no sound, windows all the same
+        QCOMPARE(SoundPlayer::startCount(), starts + 1);
+        QCOMPARE(SoundPlayer::lastPath(), som);
+        QCOMPARE(SomLembrete, ausente);
+
+        // Neither file there: no sound, the windows all the same.
+        closeReminderWindows();
+        QVERIFY(QFile::remove(som));
+        starts = SoundPlayer::startCount();
+        main.ChecaLembretes();
+        QCOMPARE(visibleReminderWindowCount(), 2);
+        QCOMPARE(SoundPlayer::startCount(), starts);
     }
 
     void atMost500WindowsPerCheck()
