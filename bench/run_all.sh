@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${BUILD:-build}
 cmake -S . -B "$BUILD" >/dev/null
-targets=(bench_due_check bench_paging bench_converter bench_bandeja_minima bench_janelas_minimas avisora avisora_instala)
+targets=(bench_due_check bench_paging bench_converter bench_bandeja_minima bench_janelas_minimas bench_linha_de_comando avisora avisora_instala)
 grep -q 'bench_engine' bench/CMakeLists.txt && targets+=(bench_engine)
 cmake --build "$BUILD" -j2 --target "${targets[@]}" >/dev/null
 export QT_QPA_PLATFORM=offscreen TZ=${TZ:-America/Sao_Paulo} LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -32,6 +32,8 @@ echo "# 500 windows offscreen, avisora's and the floor's (500 bare windows of th
 "$bin/bench_due_check" --janelas
 "$bin/bench_paging"
 "$bin/bench_converter"
+echo "# the command line at 10^6 reminders, beside the sqlite3 shell running the same query on the same file"
+"$bin/bench_linha_de_comando"
 if [ -x bench/bench_janelas_x.sh ]; then
   echo "# 500 windows in a real X session: avisora at the change of the minute, and the floor"
   AVISORA_BIN="$bin" bench/bench_janelas_x.sh
@@ -75,6 +77,9 @@ absoluto "janelas500 todas mapeadas (X), ms" x.janelas500.todas_mapeadas "<= 100
 absoluto "bandeja fecha as 500 (X), ms" x.bandeja.fecha_500 "<= 2000 ms, marcas limpas"
 razao "1a janela após a virada (X), ms" x.primeira_janela.mediana piso.x.primeira_janela.mediana "<= 100 ms (piso: uma janela mínima, já aquecido)"
 razao "busca Futuros, 1as linhas, ms" "busca.futuros[n=1000000]" "piso.busca.futuros.64_linhas_C[n=1000000]" "<= 50 ms; memória independente de n"
+razao "--lista --futuros | head -1, ms" "cli.lista_futuros_head1.primeira_linha[n=1000000]" "piso.sqlite3.cli.lista_futuros_head1.primeira_linha[n=1000000]" "<= 100 ms a 1a linha (piso: o shell sqlite3)"
+absoluto "--lista --futuros | head -1, MiB" "cli.lista_futuros_head1.pico[n=1000000]" "<= 40 MiB de pico"
+razao "--procura palavra rara, ms" "cli.procura_rara.fim[n=1000000]" "piso.sqlite3.cli.procura_rara.fim[n=1000000]" "<= 50 ms (piso: o shell sqlite3)"
 razao "conversor, velocidade" conversor.registros_por_s conversor.referencia_C_por_s ">= 1.0 da referência (razão = conversor / referência)"
 razao "residente Rss, MiB" residente.memoria_Rss_20s bench_bandeja_minima.memoria_Rss_20s "razão <= 1.25"
 razao "residente exec até o ícone, ms" residente.ate_o_icone bench_bandeja_minima.ate_o_icone "razão <= 1.2"
