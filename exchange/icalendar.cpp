@@ -318,6 +318,23 @@ int lineOfProperty(const Scan &s, const Block &b, const char *name)
     return b.first;
 }
 
+// A TEXT value as written, its escapes undone (RFC 5545 3.3.11).
+QString unescapedText(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value[i];
+        if (c != u'\\' || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = value[++i];
+        out += (next == u'n' || next == u'N') ? QChar(u'\n') : next;
+    }
+    return out;
+}
+
 // ---- Reading one event or to-do ------------------------------------------------------
 
 // The repetition code of a rule, or 0 when the rule is more than a plain FREQ with
@@ -369,6 +386,18 @@ struct Reader {
             return where;
         return where.isEmpty() ? QStringLiteral("«%1»").arg(summary)
                                : QStringLiteral("%1 («%2»)").arg(where, summary);
+    }
+
+    // A text property of the block as the file writes it: libical drops the spaces at
+    // both ends of a value and at the end of each folded line, which are the text's own.
+    QString text(const Block *b, const char *name, const char *parsed) const
+    {
+        if (b) {
+            const int at = lineOfProperty(s, *b, name);
+            if (at != b->first)
+                return plainLines(unescapedText(valueOf(s.lines[at].text)));
+        }
+        return plainLines(fromIcal(parsed));
     }
 
     icaltimezone *zoneOf(icalcomponent *calendar, const QByteArray &tzid) const
@@ -441,13 +470,14 @@ struct Reader {
             }
         }
 
-        const QString summary = plainLines(fromIcal(icalcomponent_get_summary(c)));
-        const QString description = plainLines(fromIcal(icalcomponent_get_description(c)));
+        const QString summary = text(b, "SUMMARY", icalcomponent_get_summary(c));
+        const QString description = text(b, "DESCRIPTION", icalcomponent_get_description(c));
         QString texto;
         if (description.isEmpty())
             texto = summary;
-        else if (summary.isEmpty() || description == summary || description.startsWith(summary + u'\n'))
-            texto = description;
+        else if (summary.isEmpty() || description == summary || description.startsWith(summary + u'\n')
+                 || description.section(u'\n', 0, 0).trimmed() == summary.trimmed())
+            texto = description; // the shape written here, or one whose title another program trimmed
         else
             texto = summary + u'\n' + description;
         texto = storedLines(texto);

@@ -12,8 +12,11 @@
 // seconds are dropped. The plain FREQs with interval 1 map to codes 2..5 (a BYDAY,
 // BYMONTHDAY or BYMONTH that only repeats the start's own day or month is the plain
 // rule too); any other rule is read without repetition and noted. Starts outside
-// 01/01/1999 00:00..31/12/2050 23:59 are skipped and noted. Text: DESCRIPTION when it
-// begins with SUMMARY (the shape written here), else SUMMARY, a line break and
+// 01/01/1999 00:00..31/12/2050 23:59 are skipped and noted. Text: SUMMARY and DESCRIPTION
+// as the file writes them (libical trims the spaces at the ends of values and folded
+// lines, so they are read from the file's own lines), so a text goes out and comes
+// back byte for byte; DESCRIPTION when it begins with SUMMARY (the shape written here)
+// or its first line trimmed is SUMMARY trimmed, else SUMMARY, a line break and
 // DESCRIPTION; line breaks become CR LF; a text over 1023 characters is cut and noted.
 //
 // A file that is not iCalendar, is cut short, or holds a line libical cannot read

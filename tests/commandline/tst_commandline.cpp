@@ -161,6 +161,7 @@ private slots:
     void unwritableOutputIsAnError();
     void missingDatabase();
     void exportThenImportIntoEmptyDatabase();
+    void restoreIsByteForByte();
     void importTwiceAddsNothing();
     void brokenFileAddsNothing();
     void refusedRowRollsTheWholeImportBack();
@@ -567,6 +568,34 @@ void TestCommandLine::exportThenImportIntoEmptyDatabase()
     std::sort(antes.begin(), antes.end());
     std::sort(depois.begin(), depois.end());
     QCOMPARE(depois, antes);
+}
+
+// A backup restored into the database it came from adds nothing, and into an empty one
+// gives back every text as it was stored, spaces and line breaks included.
+void TestCommandLine::restoreIsByteForByte()
+{
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("copia.ics"));
+    TestAlias alias;
+    alias.addReminder({2027, 3, 1}, {7, 30}, QStringLiteral("Dentista \r\nàs 15h"), 1);
+    alias.addReminder({2027, 3, 2}, {8, 0}, QStringLiteral("Digitado numa janela\r\n"), 3);
+    alias.addReminder({2027, 3, 3}, {9, 0}, QStringLiteral("  recuo\r\nfim  \r\n  os dois  "), 1);
+    alias.addReminder({2027, 3, 4}, {9, 0}, QStringLiteral("   "), 2);
+    alias.addReminder({2027, 3, 5}, {9, 0}, QStringLiteral("\r\nsó a segunda linha "), 4);
+    const QStringList antes = linhas(alias);
+    QCOMPARE(roda({"--exporta", arquivo}).codigo, 0);
+
+    Saida s = roda({"--importa", arquivo});
+    QCOMPARE(s.err, QString());
+    QCOMPARE(s.out, QStringLiteral("0 lembrete(s) importado(s) de %1; 5 já existia(m) e não foi(ram) repetido(s)\n")
+                        .arg(arquivo));
+    QCOMPARE(linhas(alias), antes);
+
+    TestAlias vazio;
+    s = roda({"--importa", arquivo});
+    QCOMPARE(s.err, QString());
+    QCOMPARE(s.out, QStringLiteral("5 lembrete(s) importado(s) de %1\n").arg(arquivo));
+    QCOMPARE(linhas(vazio), antes);
 }
 
 void TestCommandLine::importTwiceAddsNothing()

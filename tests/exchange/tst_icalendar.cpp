@@ -85,6 +85,21 @@ void TestICalendar::roundTrip_data()
     QTest::newRow("primeiro minuto") << entry(QDate(1999, 1, 1), QTime(0, 0), QStringLiteral("início"), 1);
     QTest::newRow("último minuto") << entry(QDate(2050, 12, 31), QTime(23, 59), QStringLiteral("fim"), 1);
     QTest::newRow("horário de verão de 2018") << entry(QDate(2018, 1, 10), QTime(9, 30), QStringLiteral("verão"), 1);
+    QTest::newRow("primeira linha termina em espaço") << entry(d, t, QStringLiteral("Dentista \r\nàs 15h"), 1);
+    QTest::newRow("espaços no começo e no fim das linhas")
+        << entry(d, t, QStringLiteral("  recuo\r\nfim  \r\n  os dois  "), 1);
+    QTest::newRow("como a janela grava (CR LF no fim)") << entry(d, t, QStringLiteral("Dentista\r\n"), 1);
+    QTest::newRow("duas linhas e CR LF no fim") << entry(d, t, QStringLiteral("Dentista\r\nàs 15h\r\n"), 1);
+    QTest::newRow("só espaços") << entry(d, t, QStringLiteral("   "), 1);
+    QTest::newRow("primeira linha só de espaços") << entry(d, t, QStringLiteral("   \r\nabc"), 1);
+    QTest::newRow("só uma quebra de linha") << entry(d, t, QStringLiteral("\r\n"), 1);
+    QTest::newRow("tabulação") << entry(d, t, QStringLiteral("\tcom\ttabs\t"), 1);
+    QString dobras;
+    while (dobras.size() < 600)
+        dobras += QStringLiteral("palavra ");
+    QTest::newRow("linha longa que se dobra em espaços") << entry(d, t, dobras, 1);
+    QTest::newRow("emoji e acentos na dobra")
+        << entry(d, t, QString(70, u'a') + QStringLiteral("😀é 😀 ") + QString(70, u'b'), 1);
 }
 
 void TestICalendar::roundTrip()
@@ -180,6 +195,11 @@ void TestICalendar::realWorld_data()
         << calendar({"BEGIN:VEVENT", "DTSTART:20261218T183000Z", "SUMMARY:" + longo.toUtf8(), "END:VEVENT"})
         << QList<Entry>{entry(QDate(2026, 12, 18), QTime(15, 30), QString(1023, u'x'))}
         << QStringList{QStringLiteral("texto de 1100 caracteres cortado em 1023")};
+    QTest::newRow("SUMMARY sem o espaço do fim da primeira linha")
+        << calendar({"BEGIN:VEVENT", "DTSTART:20261218T183000Z", "SUMMARY:Dentista", "DESCRIPTION:Dentista \\nàs 15h",
+                     "END:VEVENT"})
+        << QList<Entry>{entry(QDate(2026, 12, 18), QTime(15, 30), QStringLiteral("Dentista \r\nàs 15h"))}
+        << QStringList{};
     QTest::newRow("fuso desconhecido")
         << calendar({"BEGIN:VEVENT", "DTSTART;TZID=Fuso Inventado:20261218T183000", "SUMMARY:x", "END:VEVENT"})
         << QList<Entry>{entry(QDate(2026, 12, 18), QTime(18, 30), QStringLiteral("x"))}
