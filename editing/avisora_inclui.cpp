@@ -197,7 +197,8 @@ void TformIncluiLembretes::gravaLembrete()
     const TDateTime data = grupo->date();
     const TDateTime hora = grupo->time();
     const int repeticao = comboRepeticao->currentIndex() + 1;
-    const QString texto = memoLembrete->storedLines();
+    // The user's own line breaks only: the memo's soft wraps are no part of the text.
+    const QString texto = memoLembrete->storedText();
 
     Table &lembretes = *m_lembretes;
     // Nothing half-made may stay behind: a refused row is dropped with the cursor.
@@ -208,8 +209,8 @@ void TformIncluiLembretes::gravaLembrete()
     lembretes.setAsDateTime(QStringLiteral("Hora"), hora);
     lembretes.setAsInteger(QStringLiteral("Repeticao"), repeticao);
     lembretes.setAsBoolean(QStringLiteral("Exibindo"), false);
-    // Set on the field itself: the memo's shown lines, each ended by CR LF. The
-    // hidden DBMemoLembrete, never typed into, follows the field and writes nothing.
+    // Set on the field itself. The hidden DBMemoLembrete, never typed into, follows
+    // the field and writes nothing.
     lembretes.setAsString(QStringLiteral("Lembrete"), texto);
     lembretes.post();
 }

@@ -1,6 +1,8 @@
 // Memo: length limit, shown lines and the CR LF stored form.
 #include "platform/memo.h"
 
+#include "platform/core/characters.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -14,11 +16,12 @@ namespace avisora {
 
 namespace {
 
-// Stored length of a text in the editor's own terms: a paragraph separator (as
-// QTextCursor::selectedText() gives it) or a line feed counts as CR LF.
+// Stored length of a text in the editor's own terms: characters as a person counts
+// them (an emoji is one), and a paragraph separator (as QTextCursor::selectedText()
+// gives it) or a line feed counts as CR LF.
 int storedLength(const QString &text)
 {
-    int n = text.size();
+    int n = characterCount(text);
     for (QChar c : text)
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n')
             ++n;
@@ -33,6 +36,14 @@ QString normalizedBreaks(QString text)
 }
 
 bool isBreakKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+// Whether a key's text is a character to insert: its first code point is printable
+// (an emoji comes as a surrogate pair, which QChar alone does not call printable).
+bool isPrintable(const QString &text)
+{
+    const QList<uint> points = text.toUcs4();
+    return !points.isEmpty() && QChar::isPrint(char32_t(points.first()));
+}
 
 // Keys that change the text of an editable memo.
 bool isModifyingKey(QKeyEvent *event)
@@ -52,8 +63,7 @@ bool isModifyingKey(QKeyEvent *event)
     default:
         break;
     }
-    const QString text = event->text();
-    return !text.isEmpty() && text.at(0).isPrint();
+    return isPrintable(event->text());
 }
 
 } // namespace
@@ -74,12 +84,7 @@ void Memo::setWordWrap(bool on)
     setWordWrapMode(on ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
 }
 
-int Memo::textLength() const
-{
-    const QTextDocument *doc = document();
-    // characterCount() counts one separator per block, the last block's too.
-    return doc->characterCount() - 1 + (doc->blockCount() - 1);
-}
+int Memo::textLength() const { return storedLength(toPlainText()); }
 
 int Memo::room() const
 {
@@ -92,15 +97,15 @@ int Memo::room() const
 QString Memo::fitted(const QString &text) const
 {
     int left = room();
-    int i = 0;
-    for (; i < text.size(); ++i) {
+    qsizetype i = 0;
+    while (i < text.size()) {
         const int cost = text.at(i) == u'\n' ? 2 : 1;
         if (cost > left)
             break;
         left -= cost;
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        i += pair ? 2 : 1;
     }
-    if (i > 0 && i < text.size() && text.at(i - 1).isHighSurrogate() && text.at(i).isLowSurrogate())
-        --i;
     return text.left(i);
 }
 
@@ -186,7 +191,7 @@ void Memo::keyPressEvent(QKeyEvent *event)
     QString insert;
     if (isBreakKey(event->key()))
         insert = QStringLiteral("\n");
-    else if (!event->text().isEmpty() && event->text().at(0).isPrint())
+    else if (isPrintable(event->text()))
         insert = event->text();
 
     if (!insert.isEmpty()) {

@@ -23,11 +23,13 @@ public:
     void setStoredText(const QString &text);
     // The text with every line break written as CR LF (no CR LF after the last line).
     QString storedText() const;
-    // Each shown line followed by CR LF, the last one too (what a window stores).
+    // Each shown line followed by CR LF, the last one too: the memo's soft wraps
+    // become breaks, so no window stores this; storedText() is what is kept.
     QString storedLines() const;
     bool isEmptyText() const { return document()->isEmpty(); }
-    // The length that counts against maxLength(): the stored text's, so every line
-    // break counts as two characters (CR LF).
+    // The length that counts against maxLength(): the stored text's characters as a
+    // person counts them (an emoji is one, not two UTF-16 units), every line break
+    // two (CR LF).
     int textLength() const;
 
     void setColors(const QColor &background, const QColor &text);

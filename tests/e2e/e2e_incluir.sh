@@ -18,7 +18,7 @@ key "$n" alt+o
 for _ in $(seq 50); do [ "$(sql 'select count(*) from lembretes')" = 1 ] && break; sleep 0.1; done
 [ "$(sql 'select count(*) from lembretes')" = 1 ] || fail "nenhum lembrete gravado"
 text=$(sql "select replace(Lembrete, char(13)||char(10), '|') from lembretes")
-[ "$text" = "Levar o carro na revisao|" ] || fail "texto gravado inesperado: '$text'"
+[ "$text" = "Levar o carro na revisao" ] || fail "texto gravado inesperado: '$text'"
 [ "$(sql 'select Repeticao, Exibindo from lembretes')" = "1|0" ] || fail "repetição ou marca erradas"
 for _ in $(seq 30); do no_window "Novo Lembrete" && break; sleep 0.1; done
 no_window "Novo Lembrete" || fail "Novo Lembrete continuou aberta"

@@ -53,7 +53,8 @@ private slots:
     void emptyTextStoresNothingAndCloses();
     void storedText_data();
     void storedText();
-    void longLineWrappedIntoThreeIsStoredAsThreeLines();
+    void softWrapsAreNotStored();
+    void limitCountsCharactersNotWraps();
     void storedRow_data();
     void storedRow();
     void showingAgainResets();
@@ -130,11 +131,16 @@ void TestInclui::cleanup()
 void TestInclui::typeText(const QString &text)
 {
     Memo *memo = child<Memo>(*form, "memoLembrete");
-    for (const QChar c : text) {
-        if (c == u'\n')
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n') {
             QTest::keyClick(memo, Qt::Key_Return);
-        else // as a key with its text: keyClicks takes Latin-1 letters only
-            QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, QString(c), Qt::NoModifier);
+            continue;
+        }
+        // As a key with its text (keyClicks takes Latin-1 letters only); an emoji is
+        // one key whose text is its surrogate pair.
+        const qsizetype n = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, memo, Qt::Key_unknown, text.mid(i, n), Qt::NoModifier);
+        i += n - 1;
     }
 }
 
@@ -190,11 +196,13 @@ void TestInclui::storedText_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("stored");
     QTest::newRow("só uma quebra de linha") << "\n" << "\r\n";
-    QTest::newRow("só espaços") << "   " << "   \r\n";
-    QTest::newRow("uma linha") << "Dentista" << "Dentista\r\n";
-    QTest::newRow("duas linhas") << "Dentista\nàs 15h" << "Dentista\r\nàs 15h\r\n";
+    QTest::newRow("só espaços") << "   " << "   ";
+    QTest::newRow("uma linha") << "Dentista" << "Dentista";
+    QTest::newRow("espaço no fim da primeira linha") << "Dentista \nàs 15h " << "Dentista \r\nàs 15h ";
+    QTest::newRow("duas linhas") << "Dentista\nàs 15h" << "Dentista\r\nàs 15h";
     QTest::newRow("quebra no fim") << "Dentista\n" << "Dentista\r\n";
-    QTest::newRow("linha vazia no meio") << "a\n\nb" << "a\r\n\r\nb\r\n";
+    QTest::newRow("linha vazia no meio") << "a\n\nb" << "a\r\n\r\nb";
+    QTest::newRow("emoji") << QStringLiteral("Festa 🎉 às 20h") << QStringLiteral("Festa 🎉 às 20h");
 }
 
 void TestInclui::storedText()
@@ -211,31 +219,40 @@ void TestInclui::storedText()
     QCOMPARE(rows.first().lembrete, stored);
 }
 
-void TestInclui::longLineWrappedIntoThreeIsStoredAsThreeLines()
+// A sentence the memo shows on several lines is stored as the one line typed: the
+// memo's soft wraps are no line breaks of the user's.
+void TestInclui::softWrapsAreNotStored()
 {
     form->show();
     Memo *memo = child<Memo>(*form, "memoLembrete");
-    // Lengthen one line of words until the memo wraps it into exactly three.
-    QString text;
-    int n = 0;
-    while (memo->lines().size() < 3) {
-        text += QStringLiteral("palavra%1 ").arg(++n);
-        memo->setPlainText(text.trimmed());
-    }
-    const QString line = text.trimmed();
-    QCOMPARE(memo->lines().size(), 3);
-    memo->clear();
-    typeText(line);
-    QCOMPARE(memo->lines().size(), 3);
+    const QString frase = QStringLiteral("Aula de violao semanal com o professor Joao na escola de musica do bairro, "
+                                         "levar partituras");
+    typeText(frase);
+    QVERIFY2(memo->lines().size() >= 3, qPrintable(memo->lines().join(u'|')));
     pressOk();
     QVERIFY(!form->isVisible());
+    QCOMPARE(f->alias.reminders().value(0).lembrete, frase);
+}
 
-    const QString stored = f->alias.reminders().value(0).lembrete;
-    QVERIFY(stored.endsWith(QStringLiteral("\r\n")));
-    const QStringList parts = stored.split(QStringLiteral("\r\n"));
-    QCOMPARE(parts.size(), 4); // three lines, each ended by CR LF
-    QVERIFY(parts[0].size() > 0 && parts[1].size() > 0 && parts[2].size() > 0);
-    QCOMPARE(parts.mid(0, 3).join(u' ').simplified(), line);
+// 1100 characters typed in one line: the memo takes 1023, and 1023 are stored, with
+// no break in them; emojis count one each.
+void TestInclui::limitCountsCharactersNotWraps()
+{
+    form->show();
+    QString texto;
+    while (texto.size() < 1100)
+        texto += QStringLiteral("palavra ");
+    texto.truncate(1100);
+    typeText(texto);
+    pressOk();
+    QCOMPARE(f->alias.reminders().value(0).lembrete, texto.left(1023));
+
+    f->alias.exec(QStringLiteral("delete from lembretes"));
+    form->show();
+    const QString emoji = QStringLiteral("😀");
+    typeText(QString(1020, u'a') + emoji.repeated(5));
+    pressOk();
+    QCOMPARE(f->alias.reminders().value(0).lembrete, QString(1020, u'a') + emoji.repeated(3));
 }
 
 void TestInclui::storedRow_data()
@@ -271,7 +288,7 @@ void TestInclui::storedRow()
     QCOMPARE(row.hora, QTime(14, 38, 0, 0));
     QCOMPARE(row.repeticao.toInt(), codigo);
     QCOMPARE(row.exibindo, QVariant(0));
-    QCOMPARE(row.lembrete, QStringLiteral("Consulta\r\n"));
+    QCOMPARE(row.lembrete, QStringLiteral("Consulta"));
 }
 
 void TestInclui::showingAgainResets()
@@ -420,7 +437,7 @@ void TestInclui::altLetterPressesOk()
         QTRY_VERIFY(!form->isVisible()); // a mnemonic animates the click first
     });
     QCOMPARE(result, Form::ModalResult::Ok);
-    QCOMPARE(f->alias.reminders().value(0).lembrete, QStringLiteral("pelo teclado\r\n"));
+    QCOMPARE(f->alias.reminders().value(0).lembrete, QStringLiteral("pelo teclado"));
 }
 
 void TestInclui::editWindowTableLeftOpenAndPositioned()
@@ -470,7 +487,7 @@ void TestInclui::refusedPostLeavesNothingAndReports()
     });
     const auto rows = f->alias.reminders();
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().lembrete, QStringLiteral("aceito\r\n"));
+    QCOMPARE(rows.first().lembrete, QStringLiteral("aceito"));
     QVERIFY(MessageBox::shown().isEmpty());
 }
 

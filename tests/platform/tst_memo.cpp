@@ -43,15 +43,22 @@ void TestMemo::typingStopsAtMaxLength_data()
     QTest::newRow("a break counts two") << 5 << "ab\ncd" << "ab\r\nc";
     QTest::newRow("a break that does not fit is dropped, a letter fits") << 3 << "ab\ncd" << "abc";
     QTest::newRow("exactly the limit") << 4 << "a\nb" << "a\r\nb";
+    QTest::newRow("an emoji counts one") << 3 << QStringLiteral("😀😀😀😀") << QStringLiteral("😀😀😀");
+    QTest::newRow("emoji and letters") << 4 << QStringLiteral("a😀b🎉c") << QStringLiteral("a😀b🎉");
 }
 
 static void typeText(QWidget *w, const QString &text)
 {
-    for (QChar c : text) {
-        if (c == u'\n')
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n') {
             QTest::keyClick(w, Qt::Key_Return);
-        else
-            QTest::keyClicks(w, QString(c));
+        } else if (text[i].isHighSurrogate() && i + 1 < text.size()) {
+            // An emoji is one key whose text is its surrogate pair.
+            QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, text.mid(i, 2), Qt::NoModifier);
+            ++i;
+        } else {
+            QTest::keyClicks(w, QString(text[i]));
+        }
     }
 }
 
@@ -100,6 +107,14 @@ void TestMemo::pasteIsCutToMaxLength()
     QApplication::clipboard()->setText("ab\r\ncd\r\nef");
     memo.paste();
     QCOMPARE(memo.storedText(), QString("ab\r\ncd"));
+
+    // A pasted emoji is one character and is never split.
+    memo.clear();
+    memo.setMaxLength(3);
+    QApplication::clipboard()->setText(QStringLiteral("😀😀😀😀"));
+    memo.paste();
+    QCOMPARE(memo.storedText(), QStringLiteral("😀😀😀"));
+    QCOMPARE(memo.textLength(), 3);
 }
 
 void TestMemo::noLimitWhenZero()
