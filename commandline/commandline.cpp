@@ -3,6 +3,7 @@
 
 #include "exchange/icalendar.h"
 #include "platform/console.h"
+#include "platform/core/characters.h"
 #include "platform/core/datetime.h"
 #include "platform/core/errors.h"
 #include "store/alias_setup.h"
@@ -11,7 +12,9 @@
 #include "store/text_index.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimeZone>
@@ -57,7 +60,7 @@ QString ajuda()
         "     avisora --lista [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--futuros]\n"
         "     avisora --procura TEXTO [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--futuros]\n"
         "     avisora --exporta ARQUIVO.ics\n"
-        "     avisora --importa ARQUIVO.ics\n"
+        "     avisora --importa ARQUIVO.ics [--passados]\n"
         "\n"
         "Sem argumentos, o Avisora fica residente na área de notificação e abre cada lembrete\n"
         "na sua hora; \"minimize\" o inicia só na área de notificação. Os comandos abaixo usam o\n"
@@ -74,9 +77,57 @@ QString ajuda()
         "  --exporta   grava todos os lembretes num arquivo iCalendar (.ics), para cópia de\n"
         "              segurança ou para outra agenda\n"
         "  --importa   acrescenta os eventos e tarefas de um arquivo iCalendar; lembretes iguais\n"
-        "              (data, hora e texto) aos já gravados não são repetidos\n"
+        "              (data, hora e texto) aos já gravados não são repetidos; eventos que já\n"
+        "              passaram ficam de fora, a não ser com --passados (uma cópia feita com\n"
+        "              --exporta volta inteira)\n"
+        "\n"
+        "avisora -h, --help e ajuda também mostram este texto.\n"
         "\n"
         "Códigos de saída: 0 feito, 1 erro nos argumentos ou no arquivo, 2 falha do banco de dados.\n");
+}
+
+// Why a file could not be read or written, in Portuguese: a folder where a file was
+// named, else the system's own reason (which comes in English whatever the system's
+// language) in Portuguese, else the file or its folder missing, else the system's text.
+QString motivo(const QString &caminho, const QString &sistema, bool gravando)
+{
+    const QFileInfo info(caminho);
+    if (info.isDir())
+        return QStringLiteral("é uma pasta, não um arquivo");
+    static const struct {
+        const char *sistema;
+        const char *motivo; // null: the path is missing, said below
+    } kMotivos[] = {
+        {"Permission denied", "sem permissão de acesso"},
+        {"Access is denied", "sem permissão de acesso"},
+        {"Operation not permitted", "operação não permitida"},
+        {"Read-only file system", "o disco só permite leitura"},
+        {"write protected", "o disco está protegido contra gravação"},
+        {"No space left on device", "não há espaço livre no disco"},
+        {"not enough space on the disk", "não há espaço livre no disco"},
+        {"Disk quota exceeded", "a cota de disco se esgotou"},
+        {"Is a directory", "é uma pasta, não um arquivo"},
+        {"refers to a directory", "é uma pasta, não um arquivo"},
+        {"Not a directory", "uma parte do caminho não é uma pasta"},
+        {"File name too long", "o nome é longo demais"},
+        {"Input/output error", "erro de leitura ou gravação no disco"},
+        {"Too many open files", "arquivos abertos demais"},
+        {"being used by another process", "o arquivo está em uso por outro programa"},
+        {"No such file or directory", nullptr},
+        {"cannot find the", nullptr},
+    };
+    for (const auto &m : kMotivos) {
+        if (!sistema.contains(QLatin1String(m.sistema), Qt::CaseInsensitive))
+            continue;
+        if (m.motivo)
+            return QString::fromUtf8(m.motivo);
+        break;
+    }
+    if (gravando && !info.dir().exists())
+        return QStringLiteral("a pasta %1 não existe").arg(QDir::toNativeSeparators(info.dir().path()));
+    if (!gravando && !info.exists())
+        return QStringLiteral("o arquivo não existe");
+    return sistema;
 }
 
 [[noreturn]] void mau(const QString &why)
@@ -133,10 +184,11 @@ private:
     QStringList m_posicionais;
 };
 
+// quais: what is missing with its preposition ("do texto a procurar").
 void exigePosicionais(const Opcoes &o, const QString &comando, int quantos, const QString &quais)
 {
     if (o.posicionais().size() < quantos)
-        mau(QStringLiteral("%1 precisa de %2").arg(comando, quais));
+        mau(QStringLiteral("%1 precisa %2").arg(comando, quais));
     if (o.posicionais().size() > quantos)
         mau(QStringLiteral("argumento a mais para %1: \"%2\"").arg(comando, o.posicionais().at(quantos)));
 }
@@ -278,7 +330,7 @@ qlonglong grava(Table &t, const ical::Entry &e)
 int novo(const QStringList &args, QTextStream &out)
 {
     const Opcoes o(QStringLiteral("--novo"), args, {QStringLiteral("--repeticao")}, {});
-    exigePosicionais(o, QStringLiteral("--novo"), 2, QStringLiteral("\"DD/MM/AAAA HH:MM\" e o texto"));
+    exigePosicionais(o, QStringLiteral("--novo"), 2, QStringLiteral("de \"DD/MM/AAAA HH:MM\" e do texto"));
     const QDateTime quando = lerMomento(o.posicionais().at(0));
     QString texto = o.posicionais().at(1);
     texto.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -286,8 +338,8 @@ int novo(const QStringList &args, QTextStream &out)
     texto.replace(u'\n', QStringLiteral("\r\n"));
     if (texto.trimmed().isEmpty())
         mau(QStringLiteral("o texto do lembrete está vazio"));
-    if (texto.size() > ical::kMaxTexto)
-        mau(QStringLiteral("o texto tem %1 caracteres; o limite é %2").arg(texto.size()).arg(ical::kMaxTexto));
+    if (characterCount(texto) > ical::kMaxTexto)
+        mau(QStringLiteral("o texto tem %1 caracteres; o limite é %2").arg(characterCount(texto)).arg(ical::kMaxTexto));
     const auto rep = o.valor(QStringLiteral("--repeticao"));
     const ical::Entry e{quando.date(), quando.time(), texto, rep ? lerRepeticao(*rep) : 1, 0};
 
@@ -303,7 +355,7 @@ int lista(const QString &comando, const QStringList &args, QTextStream &out)
 {
     const bool procura = comando == u"--procura";
     const Opcoes o(comando, args, kOpcoesDeFiltro, {QStringLiteral("--futuros")});
-    exigePosicionais(o, comando, procura ? 1 : 0, QStringLiteral("o texto a procurar"));
+    exigePosicionais(o, comando, procura ? 1 : 0, QStringLiteral("do texto a procurar"));
     const QString termo = procura ? folded(o.posicionais().at(0)) : QString();
     if (procura && termo.trimmed().isEmpty())
         mau(QStringLiteral("--procura precisa de um texto"));
@@ -332,7 +384,7 @@ int lista(const QString &comando, const QStringList &args, QTextStream &out)
 int exporta(const QStringList &args, QTextStream &out)
 {
     const Opcoes o(QStringLiteral("--exporta"), args, {}, {});
-    exigePosicionais(o, QStringLiteral("--exporta"), 1, QStringLiteral("o nome do arquivo .ics"));
+    exigePosicionais(o, QStringLiteral("--exporta"), 1, QStringLiteral("do nome do arquivo .ics"));
     const QString caminho = o.posicionais().at(0);
     QList<ical::Entry> todos;
     percorre({}, [&todos](const ical::Entry &e) {
@@ -342,25 +394,26 @@ int exporta(const QStringList &args, QTextStream &out)
     const QByteArray texto = ical::writeCalendar(todos, QTimeZone::systemTimeZone(), Clock::current().now().toUTC());
     QSaveFile arquivo(caminho);
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(texto) != texto.size() || !arquivo.commit())
-        arquivoRuim(QStringLiteral("não foi possível gravar %1: %2").arg(caminho, arquivo.errorString()));
+        arquivoRuim(QStringLiteral("não foi possível gravar %1: %2").arg(caminho, motivo(caminho, arquivo.errorString(), true)));
     out << QStringLiteral("%1 lembrete(s) exportado(s) para %2").arg(todos.size()).arg(caminho) << '\n';
     return Done;
 }
 
 int importa(const QStringList &args, QTextStream &out)
 {
-    const Opcoes o(QStringLiteral("--importa"), args, {}, {});
-    exigePosicionais(o, QStringLiteral("--importa"), 1, QStringLiteral("o nome do arquivo .ics"));
+    const Opcoes o(QStringLiteral("--importa"), args, {}, {QStringLiteral("--passados")});
+    exigePosicionais(o, QStringLiteral("--importa"), 1, QStringLiteral("do nome do arquivo .ics"));
     const QString caminho = o.posicionais().at(0);
     QFile arquivo(caminho);
     if (!arquivo.open(QIODevice::ReadOnly))
-        arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, arquivo.errorString()));
+        arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, motivo(caminho, arquivo.errorString(), false)));
     if (arquivo.size() > kMaiorArquivo)
         arquivoRuim(QStringLiteral("%1 tem mais de %2 MiB; divida-o em arquivos menores").arg(caminho).arg(kMaiorArquivo >> 20));
     const QByteArray texto = arquivo.readAll();
     if (arquivo.error() != QFileDevice::NoError)
-        arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, arquivo.errorString()));
-    const ical::ReadResult lido = ical::readCalendar(texto, QTimeZone::systemTimeZone());
+        arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, motivo(caminho, arquivo.errorString(), false)));
+    const ical::ReadResult lido = ical::readCalendar(
+        texto, QTimeZone::systemTimeZone(), {Clock::current().now(), o.flag(QStringLiteral("--passados"))});
     if (!lido.error.isEmpty())
         arquivoRuim(QStringLiteral("%1: %2; nada foi importado").arg(caminho, lido.error));
 
@@ -446,7 +499,10 @@ QString folded(const QString &text)
 
 bool wanted(int argc, char **argv)
 {
-    return argc > 1 && argv[1][0] == '-' && argv[1][1] == '-';
+    if (argc < 2)
+        return false;
+    const QByteArray first(argv[1]);
+    return first.startsWith("--") || first == "-h" || first == "ajuda";
 }
 
 int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
@@ -454,9 +510,9 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
     const QString comando = arguments.value(0);
     const QStringList resto = arguments.mid(1);
     try {
-        if (comando == u"--ajuda" || comando == u"--help") {
+        if (comando == u"--ajuda" || comando == u"--help" || comando == u"-h" || comando == u"ajuda") {
             if (!resto.isEmpty())
-                mau(QStringLiteral("--ajuda não leva argumentos"));
+                mau(QStringLiteral("%1 não leva argumentos").arg(comando));
             out << ajuda();
             return Done;
         }

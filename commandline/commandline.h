@@ -5,7 +5,8 @@
 //   avisora --lista [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--futuros]
 //   avisora --procura TEXTO [--de ...] [--ate ...] [--futuros]
 //   avisora --exporta ARQUIVO.ics
-//   avisora --importa ARQUIVO.ics
+//   avisora --importa ARQUIVO.ics [--passados]
+//   avisora -h | --help | ajuda   (as --ajuda)
 //
 // It works on the alias database beside a running avisora (WAL and the engine's busy
 // timeout), never takes the single-instance guard and never opens a window: a reminder
@@ -32,7 +33,8 @@ namespace avisora::cli {
 enum ExitCode { Done = 0, BadInput = 1, DatabaseFailure = 2 };
 
 // Whether the program's arguments (argv[1] on) ask for the command line: the first
-// begins with "--". Anything else (none, "minimize") starts the resident program.
+// begins with "--", or is "-h" or "ajuda". Anything else (none, "minimize") starts the
+// resident program.
 bool wanted(int argc, char **argv);
 
 // Runs the command of arguments (without the program name).

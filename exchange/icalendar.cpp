@@ -2,11 +2,17 @@
 #include "exchange/icalendar.h"
 #include "exchange/zone_names.h"
 
+#include "platform/core/characters.h"
+#include "platform/core/windows_zones.h"
+
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <libical/ical.h>
+
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -14,6 +20,9 @@
 namespace avisora::ical {
 
 namespace {
+
+// The PRODID of the files written here: a file that carries it is a backup.
+constexpr const char *kProdId = "-//Avisora//Avisora 2.0//PT-BR";
 
 const QDateTime kPrimeiro(QDate(1999, 1, 1), QTime(0, 0));
 const QDateTime kUltimo(QDate(2050, 12, 31), QTime(23, 59));
@@ -59,15 +68,15 @@ QString storedLines(const QString &text)
     return out;
 }
 
+int textLength(const QString &text) { return characterCount(text); }
+
 // The stored text cut to kMaxTexto characters, never inside a CR LF or a surrogate pair.
-QString cut(QString text)
+QString cut(const QString &text)
 {
-    if (text.size() <= kMaxTexto)
-        return text;
-    text.truncate(kMaxTexto);
-    if (text.endsWith(u'\r') || text.back().isHighSurrogate())
-        text.chop(1);
-    return text;
+    QString out = leftCharacters(text, kMaxTexto);
+    if (out.size() < text.size() && out.endsWith(u'\r'))
+        out.chop(1);
+    return out;
 }
 
 // libical's zone for a local zone, or null when libical does not know it.
@@ -216,10 +225,9 @@ Scan scan(const QByteArray &bytes)
                                                               "não é um arquivo iCalendar"));
             return out;
         }
-        if (name.isEmpty() || !hasValueColon(line.text)) {
-            out.error = lineError(line.number, QStringLiteral("não é uma linha de iCalendar: %1").arg(shown(line.text)));
-            return out;
-        }
+        // A line that is no content line is libical's to name (a note), not a refusal.
+        if (name.isEmpty() || !hasValueColon(line.text))
+            continue;
         const QString value = valueOf(line.text).trimmed().toUpper();
         if (open.isEmpty() && !(name == u"BEGIN" && value == u"VCALENDAR")) {
             out.error = lineError(line.number, QStringLiteral("fora do calendário: %1").arg(shown(line.text)));
@@ -255,7 +263,9 @@ struct Complaint {
     QString kind;
 };
 
-std::optional<Complaint> complaintIn(icalcomponent *c, bool deep)
+// Every complaint libical left in a component (and in its sub-components when deep),
+// in the order of the file.
+void complaintsIn(icalcomponent *c, bool deep, QList<Complaint> &out)
 {
     for (icalproperty *p = icalcomponent_get_first_property(c, ICAL_XLICERROR_PROPERTY); p;
          p = icalcomponent_get_next_property(c, ICAL_XLICERROR_PROPERTY)) {
@@ -274,15 +284,13 @@ std::optional<Complaint> complaintIn(icalcomponent *c, bool deep)
             default: break;
             }
         }
-        return Complaint{text, kind};
+        out.append({text, kind});
     }
     if (!deep)
-        return std::nullopt;
+        return;
     for (icalcomponent *s = icalcomponent_get_first_component(c, ICAL_ANY_COMPONENT); s;
          s = icalcomponent_get_next_component(c, ICAL_ANY_COMPONENT))
-        if (auto found = complaintIn(s, true))
-            return found;
-    return std::nullopt;
+        complaintsIn(s, true, out);
 }
 
 // The line of a block that libical's complaint is about: its messages end with the
@@ -291,6 +299,15 @@ int lineOfComplaint(const Scan &s, int first, int last, const QString &complaint
 {
     const int colon = complaint.lastIndexOf(QStringLiteral(": "));
     const QString tail = (colon >= 0 ? complaint.mid(colon + 2) : complaint).trimmed();
+    // "... in RRULE property ...", "... for property TRIGGER: ...": a line of that name.
+    static const QRegularExpression named(QStringLiteral("\\b(?:property ([A-Z][A-Z0-9-]*)|([A-Z][A-Z0-9-]*) property)\\b"));
+    const auto m = named.match(complaint);
+    const QString property = m.hasMatch() ? m.captured(1) + m.captured(2) : QString();
+    if (!property.isEmpty()) {
+        for (int i = first; i <= last; ++i)
+            if (nameOf(s.lines[i].text) == property && (tail.isEmpty() || s.lines[i].text.contains(tail)))
+                return i;
+    }
     if (!tail.isEmpty()) {
         for (int i = first; i <= last; ++i)
             if (s.lines[i].text.trimmed().endsWith(tail))
@@ -374,6 +391,9 @@ int codeOfRule(const icalrecurrencetype &r, const icaltimetype &start)
 struct Reader {
     const Scan &s;
     const QTimeZone &local;
+    const ReadOptions &options;
+    bool ownExport = false; // a file this program wrote: a backup, restored as it is
+    int past = 0;           // events left out for being wholly in the past
     ReadResult out;
 
     QString label(icalcomponent *c, const Block *b) const
@@ -408,9 +428,69 @@ struct Reader {
             return z;
         if (icaltimezone *z = icaltimezone_get_builtin_timezone_from_tzid(tzid.constData()))
             return z;
-        // Outlook names Windows zones and may leave their VTIMEZONE out.
-        const QByteArray iana = QTimeZone::windowsIdToDefaultIanaId(tzid);
+        // Outlook names Windows zones, by ID or by display name, and may leave their
+        // VTIMEZONE out.
+        const QByteArray iana = windows_zones::ianaId(QString::fromUtf8(tzid));
         return iana.isEmpty() ? nullptr : icaltimezone_get_builtin_timezone(iana.constData());
+    }
+
+    // A time of a property (DTSTART, DUE, DTEND, an occurrence of them) as a local moment.
+    QDateTime toLocal(icalcomponent *calendar, icalcomponent *c, const Block *b, icalproperty *p, const icaltimetype &t,
+                      bool noteZone)
+    {
+        const QDate dia(t.year, t.month, t.day);
+        if (t.is_date)
+            return QDateTime(dia, QTime(0, 0), local);
+        if (icaltime_is_utc(t))
+            return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()), local);
+        const QTime wall(t.hour, t.minute, t.second == 60 ? 59 : t.second);
+        if (icalparameter *tz = p ? icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER) : nullptr) {
+            const QByteArray tzid = icalparameter_get_tzid(tz);
+            if (icaltimezone *zone = zoneOf(calendar, tzid))
+                return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, zone), local);
+            // A display name whose words are not in the table still says its offset.
+            if (const auto offset = windows_zones::offsetOfDisplayName(QString::fromUtf8(tzid))) {
+                if (noteZone)
+                    out.notes << QStringLiteral("%1: fuso horário «%2» desconhecido; horário tomado como UTC%3%4:%5")
+                                     .arg(label(c, b), QString::fromUtf8(tzid), *offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                                     .arg(qAbs(*offset) / 3600, 2, 10, QLatin1Char('0'))
+                                     .arg(qAbs(*offset) / 60 % 60, 2, 10, QLatin1Char('0'));
+                return QDateTime(dia, wall, QTimeZone(*offset)).toTimeZone(local);
+            }
+            if (noteZone)
+                out.notes << QStringLiteral("%1: fuso horário «%2» desconhecido; horário tomado como local")
+                                 .arg(label(c, b), QString::fromUtf8(tzid));
+        }
+        return QDateTime(dia, wall, local); // floating: the wall time here
+    }
+
+    // The seconds from the start to the earliest alarm (negative: before it); 0 when
+    // the component has no alarm that says when.
+    qint64 earliestAlarm(icalcomponent *calendar, icalcomponent *c, const Block *b, const QDateTime &start,
+                         qint64 duration)
+    {
+        std::optional<qint64> earliest;
+        for (icalcomponent *a = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); a;
+             a = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
+            icalproperty *p = icalcomponent_get_first_property(a, ICAL_TRIGGER_PROPERTY);
+            if (!p)
+                continue;
+            const icaltriggertype trigger = icalproperty_get_trigger(p);
+            qint64 offset;
+            if (!icaltime_is_null_time(trigger.time)) {
+                if (!QDate(trigger.time.year, trigger.time.month, trigger.time.day).isValid())
+                    continue;
+                offset = start.secsTo(toLocal(calendar, c, b, p, trigger.time, false));
+            } else {
+                offset = icaldurationtype_as_int(trigger.duration);
+                icalparameter *related = icalproperty_get_first_parameter(p, ICAL_RELATED_PARAMETER);
+                if (related && icalparameter_get_related(related) == ICAL_RELATED_END)
+                    offset += duration;
+            }
+            if (!earliest || offset < *earliest)
+                earliest = offset;
+        }
+        return earliest.value_or(0);
     }
 
     // false: the file is refused (out.error set).
@@ -427,28 +507,68 @@ struct Reader {
         const QDate dia(t.year, t.month, t.day);
         if (!dia.isValid() || (!t.is_date && !QTime::isValid(t.hour, t.minute, t.second == 60 ? 59 : t.second))) {
             const int at = b ? lineOfProperty(s, *b, propName) : 0;
-            out.error = lineError(b ? s.lines[at].number : 0,
-                                  QStringLiteral("data ou hora inexistente: %1").arg(b ? shown(s.lines[at].text) : QString()));
-            return false;
+            out.notes << QStringLiteral("%1: data ou hora inexistente: %2; ignorado")
+                             .arg(label(c, b), b ? shown(s.lines[at].text) : QString());
+            return true;
+        }
+        const QDateTime inicio = toLocal(calendar, c, b, p, t, true);
+
+        // How long one occurrence lasts: to DTEND, for DURATION, a whole day for a date.
+        qint64 duracao = t.is_date ? 86400 : 0;
+        if (!todo) {
+            if (icalproperty *e = icalcomponent_get_first_property(c, ICAL_DTEND_PROPERTY)) {
+                const icaltimetype te = icalproperty_get_dtend(e);
+                if (QDate(te.year, te.month, te.day).isValid())
+                    duracao = qMax<qint64>(0, inicio.secsTo(toLocal(calendar, c, b, e, te, false)));
+            } else if (icalproperty *d = icalcomponent_get_first_property(c, ICAL_DURATION_PROPERTY)) {
+                duracao = qMax(0, icaldurationtype_as_int(icalproperty_get_duration(d)));
+            }
+        }
+        const qint64 alarme = earliestAlarm(calendar, c, b, inicio, duracao);
+
+        int code = 1;
+        QString ruleNote; // said only when the event comes in
+        icalproperty *rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+        if (rule) {
+            const bool more = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY) != nullptr;
+            code = more ? 0 : codeOfRule(icalproperty_get_rrule(rule), t);
+            if (code == 0) {
+                char *text = icalproperty_get_value_as_string_r(rule);
+                ruleNote = QStringLiteral("%1: repetição %2 não suportada; importado sem repetição")
+                               .arg(label(c, b), QString::fromUtf8(text) + (more ? QStringLiteral(" (e outras)") : QString()));
+                icalmemory_free_buffer(text);
+                code = 1;
+            }
         }
 
-        QDateTime quando;
-        if (t.is_date) {
-            quando = QDateTime(dia, QTime(0, 0), local);
-        } else if (icaltime_is_utc(t)) {
-            quando = QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()), local);
-        } else if (icalparameter *tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER)) {
-            const QByteArray tzid = icalparameter_get_tzid(tz);
-            if (icaltimezone *zone = zoneOf(calendar, tzid)) {
-                quando = QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, zone), local);
-            } else {
-                out.notes << QStringLiteral("%1: fuso horário «%2» desconhecido; horário tomado como local")
-                                 .arg(label(c, b), QString::fromUtf8(tzid));
-                quando = QDateTime(dia, QTime(t.hour, t.minute), local);
+        // The occurrence the reminder stands for: the first one that is not wholly past
+        // (at or after 1999 when past ones are kept), for a series; the start, else.
+        QDateTime ocorrencia = inicio;
+        if (!ownExport) {
+            const QDateTime agora = options.now.isValid() && !options.keepPast ? options.now : QDateTime();
+            if (rule) {
+                const QDateTime limite = agora.isValid() ? agora : QDateTime(kPrimeiro.date(), kPrimeiro.time(), local);
+                const auto wanted = [&](const QDateTime &o) {
+                    return agora.isValid() ? o.addSecs(duracao) >= limite : o.addSecs(alarme) >= limite;
+                };
+                if (!wanted(inicio)) {
+                    std::optional<QDateTime> next = nextOccurrence(calendar, c, b, p, t, icalproperty_get_rrule(rule), wanted);
+                    if (!next) {
+                        if (agora.isValid()) {
+                            ++past;
+                            return true;
+                        }
+                    } else {
+                        ocorrencia = *next;
+                    }
+                }
+            } else if (!todo && agora.isValid() && inicio.addSecs(duracao) < agora) {
+                ++past;
+                return true;
             }
-        } else {
-            quando = QDateTime(dia, QTime(t.hour, t.minute), local); // floating: the wall time here
         }
+
+        const QDateTime quando = ocorrencia.addSecs(alarme);
         const QTime hora(quando.time().hour(), quando.time().minute());
         const QDateTime minuto(quando.date(), hora);
         if (minuto < kPrimeiro || minuto > kUltimo) {
@@ -457,18 +577,8 @@ struct Reader {
             return true;
         }
 
-        int code = 1;
-        if (icalproperty *rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY)) {
-            const bool more = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY) != nullptr;
-            code = more ? 0 : codeOfRule(icalproperty_get_rrule(rule), t);
-            if (code == 0) {
-                char *text = icalproperty_get_value_as_string_r(rule);
-                out.notes << QStringLiteral("%1: repetição %2 não suportada; importado sem repetição")
-                                 .arg(label(c, b), QString::fromUtf8(text) + (more ? QStringLiteral(" (e outras)") : QString()));
-                icalmemory_free_buffer(text);
-                code = 1;
-            }
-        }
+        if (!ruleNote.isEmpty())
+            out.notes << ruleNote;
 
         const QString summary = text(b, "SUMMARY", icalcomponent_get_summary(c));
         const QString description = text(b, "DESCRIPTION", icalcomponent_get_description(c));
@@ -481,13 +591,38 @@ struct Reader {
         else
             texto = summary + u'\n' + description;
         texto = storedLines(texto);
-        if (texto.size() > kMaxTexto) {
+        if (texto.isEmpty() && !ownExport)
+            texto = kSemTexto;
+        if (textLength(texto) > kMaxTexto) {
             out.notes << QStringLiteral("%1: texto de %2 caracteres cortado em %3")
-                             .arg(label(c, b)).arg(texto.size()).arg(kMaxTexto);
+                             .arg(label(c, b)).arg(textLength(texto)).arg(kMaxTexto);
             texto = cut(texto);
         }
         out.entries.append({minuto.date(), hora, texto, code, 0});
         return true;
+    }
+
+    // The first occurrence after the start that passes wanted, through libical's rule
+    // iterator; none when the series ends first or runs past 2050.
+    template <typename Wanted>
+    std::optional<QDateTime> nextOccurrence(icalcomponent *calendar, icalcomponent *c, const Block *b, icalproperty *p,
+                                            const icaltimetype &t, const icalrecurrencetype &rule, Wanted wanted)
+    {
+        icalrecur_iterator *it = icalrecur_iterator_new(rule, t);
+        if (!it)
+            return std::nullopt;
+        std::optional<QDateTime> found;
+        for (icaltimetype o = icalrecur_iterator_next(it); !icaltime_is_null_time(o); o = icalrecur_iterator_next(it)) {
+            if (o.year > kUltimo.date().year())
+                break;
+            const QDateTime when = toLocal(calendar, c, b, p, o, false);
+            if (wanted(when)) {
+                found = when;
+                break;
+            }
+        }
+        icalrecur_iterator_free(it);
+        return found;
     }
 };
 
@@ -498,7 +633,7 @@ QByteArray writeCalendar(const QList<Entry> &entries, const QTimeZone &local, co
     prepareLibical();
     ComponentPtr calendar(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     icalcomponent *cal = calendar.get();
-    icalcomponent_add_property(cal, icalproperty_new_prodid("-//Avisora//Avisora 2.0//PT-BR"));
+    icalcomponent_add_property(cal, icalproperty_new_prodid(kProdId));
     icalcomponent_add_property(cal, icalproperty_new_version("2.0"));
     icalcomponent_add_property(cal, icalproperty_new_calscale("GREGORIAN"));
 
@@ -567,7 +702,7 @@ QByteArray writeCalendar(const QList<Entry> &entries, const QTimeZone &local, co
     return out + end;
 }
 
-ReadResult readCalendar(const QByteArray &text, const QTimeZone &local)
+ReadResult readCalendar(const QByteArray &text, const QTimeZone &local, const ReadOptions &options)
 {
     prepareLibical();
     ReadResult result;
@@ -594,24 +729,35 @@ ReadResult readCalendar(const QByteArray &text, const QTimeZone &local)
         if (s.blocks[i].depth == 0)
             calendarBlocks << i;
 
-    Reader reader{s, local, {}};
+    Reader reader{s, local, options, false, 0, {}};
+    // A line libical could not read is left out and named, once; the rest is read.
+    QSet<int> named;
+    auto note = [&](const QList<Complaint> &complaints, int first, int last) {
+        for (const Complaint &c : complaints) {
+            const int at = lineOfComplaint(s, first, last, c.text);
+            if (named.contains(at))
+                continue;
+            named.insert(at);
+            reader.out.notes << lineError(s.lines[at].number,
+                                          QStringLiteral("%1: %2; ignorada").arg(c.kind, shown(s.lines[at].text)));
+        }
+    };
     for (int k = 0; k < calendars.size(); ++k) {
         icalcomponent *cal = calendars[k];
         const Block *calBlock = k < calendarBlocks.size() ? &s.blocks[calendarBlocks[k]] : nullptr;
+        const char *prodid = icalcomponent_get_first_property(cal, ICAL_PRODID_PROPERTY)
+                                 ? icalproperty_get_prodid(icalcomponent_get_first_property(cal, ICAL_PRODID_PROPERTY))
+                                 : nullptr;
+        reader.ownExport = fromIcal(prodid) == QLatin1String(kProdId);
         // The blocks directly inside this calendar, in the order libical keeps them.
         QList<const Block *> children;
         if (calBlock)
             for (const Block &b : s.blocks)
                 if (b.depth == 1 && b.first > calBlock->first && b.last < calBlock->last)
                     children << &b;
-        auto fail = [&](const Complaint &c, int first, int last) {
-            const int at = lineOfComplaint(s, first, last, c.text);
-            result.error = lineError(s.lines[at].number, QStringLiteral("%1: %2").arg(c.kind, shown(s.lines[at].text)));
-        };
-        if (auto c = complaintIn(cal, false)) {
-            fail(*c, calBlock ? calBlock->first : 0, calBlock ? calBlock->last : int(s.lines.size()) - 1);
-            return result;
-        }
+        QList<Complaint> own;
+        complaintsIn(cal, false, own);
+        note(own, calBlock ? calBlock->first : 0, calBlock ? calBlock->last : int(s.lines.size()) - 1);
         // Collected first: looking up a zone may walk the calendar's own iterator.
         QList<icalcomponent *> components;
         for (icalcomponent *c = icalcomponent_get_first_component(cal, ICAL_ANY_COMPONENT); c;
@@ -620,10 +766,9 @@ ReadResult readCalendar(const QByteArray &text, const QTimeZone &local)
         for (int index = 0; index < components.size(); ++index) {
             icalcomponent *c = components[index];
             const Block *b = index < children.size() ? children[index] : nullptr;
-            if (auto complaint = complaintIn(c, true)) {
-                fail(*complaint, b ? b->first : 0, b ? b->last : int(s.lines.size()) - 1);
-                return result;
-            }
+            QList<Complaint> complaints;
+            complaintsIn(c, true, complaints);
+            note(complaints, b ? b->first : 0, b ? b->last : int(s.lines.size()) - 1);
             const icalcomponent_kind kind = icalcomponent_isa(c);
             if (kind != ICAL_VEVENT_COMPONENT && kind != ICAL_VTODO_COMPONENT)
                 continue;
@@ -635,6 +780,10 @@ ReadResult readCalendar(const QByteArray &text, const QTimeZone &local)
     }
     result.entries = reader.out.entries;
     result.notes = reader.out.notes;
+    result.past = reader.past;
+    if (reader.past > 0)
+        result.notes << QStringLiteral("%1 evento(s) já passado(s) deixado(s) de fora (--passados os importa)")
+                            .arg(reader.past);
     return result;
 }
 

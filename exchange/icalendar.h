@@ -7,20 +7,36 @@
 // YEARLY; a VALARM with ACTION:DISPLAY fires at the start; UID "lembrete-<Codigo>@avisora".
 //
 // Reading: VEVENT (DTSTART) and VTODO (DUE). A start in UTC or with a TZID (from the
-// file's VTIMEZONE, else libical's own zones) is converted to the local zone; a
-// floating start is taken as local; a date without a time is 00:00 of that day;
-// seconds are dropped. The plain FREQs with interval 1 map to codes 2..5 (a BYDAY,
-// BYMONTHDAY or BYMONTH that only repeats the start's own day or month is the plain
-// rule too); any other rule is read without repetition and noted. Starts outside
-// 01/01/1999 00:00..31/12/2050 23:59 are skipped and noted. Text: SUMMARY and DESCRIPTION
-// as the file writes them (libical trims the spaces at the ends of values and folded
-// lines, so they are read from the file's own lines), so a text goes out and comes
-// back byte for byte; DESCRIPTION when it begins with SUMMARY (the shape written here)
-// or its first line trimmed is SUMMARY trimmed, else SUMMARY, a line break and
-// DESCRIPTION; line breaks become CR LF; a text over 1023 characters is cut and noted.
+// file's VTIMEZONE, else libical's own zones, else a Windows zone ID or the display name
+// Outlook writes, platform/core/windows_zones.h, else the offset such a name shows) is
+// converted to the local zone; a floating start is taken as local; a date without a
+// time is 00:00 of that day; seconds are dropped. The reminder comes in at the earliest
+// of the component's alarms (TRIGGER before or after the start, RELATED=END, or at a
+// set time), else at the start. The plain FREQs with interval 1 map to codes 2..5 (a
+// BYDAY, BYMONTHDAY or BYMONTH that only repeats the start's own day or month is the
+// plain rule too); any other rule is read without repetition and noted.
 //
-// A file that is not iCalendar, is cut short, or holds a line libical cannot read
-// (its X-LIC-ERROR) is refused as a whole: no reminders, and an error naming the line.
+// Past and range: given the moment of the import, an event wholly in the past (its end
+// before now) is left out and counted; a repeating series comes in at its first
+// occurrence that has not wholly passed (found with libical's rule iterator), and a
+// series that has ended counts as past. keepPast keeps them, a series that began
+// before 1999 then coming in at its first occurrence from 1999 on. A file written here
+// (its PRODID) is a backup and comes in as it is. Reminders outside 01/01/1999
+// 00:00..31/12/2050 23:59 are skipped and noted.
+//
+// Text: SUMMARY and DESCRIPTION as the file writes them (libical trims the spaces at
+// the ends of values and folded lines, so they are read from the file's own lines), so
+// a text goes out and comes back byte for byte; DESCRIPTION when it begins with SUMMARY
+// (the shape written here) or its first line trimmed is SUMMARY trimmed, else SUMMARY,
+// a line break and DESCRIPTION; line breaks become CR LF; an event with neither gets
+// "(sem texto)"; a text over 1023 characters (code points: an emoji is one) is cut and
+// noted.
+//
+// Lenience: a line libical cannot read (its X-LIC-ERROR: an RDATE with a plain date, a
+// TRIGGER holding a date, a malformed ORGANIZER parameter) is left out and noted, once,
+// with its line, and the rest is read. Only a file that is not iCalendar (no
+// BEGIN:VCALENDAR first, not UTF-8, blocks crossed) or is cut short is refused as a
+// whole: no reminders, and an error naming the line.
 #pragma once
 
 #include <QByteArray>
@@ -47,6 +63,8 @@ struct Entry {
 };
 
 inline constexpr int kMaxTexto = 1023;
+// The text of an event that has neither SUMMARY nor DESCRIPTION.
+inline const QString kSemTexto = QStringLiteral("(sem texto)");
 
 // The calendar text of entries; stamp is the DTSTAMP of every event.
 QByteArray writeCalendar(const QList<Entry> &entries, const QTimeZone &local, const QDateTime &stamp);
@@ -54,9 +72,15 @@ QByteArray writeCalendar(const QList<Entry> &entries, const QTimeZone &local, co
 struct ReadResult {
     QList<Entry> entries; // in the file's order, codigo 0
     QStringList notes;    // one line each: what was skipped, cut or read without repetition
+    int past = 0;         // events left out for being wholly in the past (also a note)
     QString error;        // set when the file was refused; entries and notes are then empty
 };
 
-ReadResult readCalendar(const QByteArray &text, const QTimeZone &local);
+struct ReadOptions {
+    QDateTime now;         // the moment of the import; invalid: no event counts as past
+    bool keepPast = false; // events wholly in the past come in too
+};
+
+ReadResult readCalendar(const QByteArray &text, const QTimeZone &local, const ReadOptions &options = {});
 
 } // namespace avisora::ical

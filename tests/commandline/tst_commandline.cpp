@@ -7,11 +7,16 @@
 #include "tests/support/core/fake_clock.h"
 #include "tests/support/core/test_alias.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <tuple>
+
+#ifdef Q_OS_LINUX
+#include <unistd.h>
+#endif
 
 using namespace avisora;
 using avisora::test::TestAlias;
@@ -164,8 +169,12 @@ private slots:
     void restoreIsByteForByte();
     void importTwiceAddsNothing();
     void brokenFileAddsNothing();
+    void unreadableLineIsSkippedAndNamed();
+    void pastEventsLeftOutUnlessAsked();
     void refusedRowRollsTheWholeImportBack();
     void realProgramWithoutWindowOrGuard();
+    void systemErrorsInPortuguese_data();
+    void systemErrorsInPortuguese();
 };
 
 void TestCommandLine::arguments_data()
@@ -179,6 +188,8 @@ void TestCommandLine::arguments_data()
     const QString ajuda = QStringLiteral("~avisora --novo \"DD/MM/AAAA HH:MM\" \"TEXTO\"");
     QTest::newRow("--ajuda") << QStringList{"--ajuda"} << 0 << ajuda << QString() << QStringList{};
     QTest::newRow("--help") << QStringList{"--help"} << 0 << ajuda << QString() << QStringList{};
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << ajuda << QString() << QStringList{};
+    QTest::newRow("ajuda") << QStringList{"ajuda"} << 0 << ajuda << QString() << QStringList{};
 
     QTest::newRow("novo")
         << QStringList{"--novo", "25/12/2026 18:00", "Ceia de Natal"} << 0
@@ -204,6 +215,13 @@ void TestCommandLine::arguments_data()
     QTest::newRow("novo 1023 com quebras que contam dois")
         << QStringList{"--novo", "25/12/2026 18:00", QString(1021, u'a') + "\nb"} << 1 << QString()
         << QStringLiteral("o texto tem 1024 caracteres") << QStringList{};
+    const QString emoji = QStringLiteral("😀");
+    QTest::newRow("novo 1023 emojis, um caractere cada") << QStringList{"--novo", "25/12/2026 18:00", emoji.repeated(1023)}
+                                                        << 0 << QStringLiteral("~Gravado") << QString()
+                                                        << QStringList{"2026-12-25 18:00 1 " + emoji.repeated(1023)};
+    QTest::newRow("novo 1024 emojis") << QStringList{"--novo", "25/12/2026 18:00", emoji.repeated(1024)} << 1
+                                      << QString() << QStringLiteral("o texto tem 1024 caracteres; o limite é 1023")
+                                      << QStringList{};
     QTest::newRow("novo 31 de fevereiro") << QStringList{"--novo", "31/02/2026 18:00", "x"} << 1 << QString()
                                           << QStringLiteral("a data 31/02/2026 não existe") << QStringList{};
     QTest::newRow("novo 24:00") << QStringList{"--novo", "25/12/2026 24:00", "x"} << 1 << QString()
@@ -219,7 +237,7 @@ void TestCommandLine::arguments_data()
     QTest::newRow("novo texto vazio") << QStringList{"--novo", "25/12/2026 18:00", " \n "} << 1 << QString()
                                       << QStringLiteral("o texto do lembrete está vazio") << QStringList{};
     QTest::newRow("novo sem texto") << QStringList{"--novo", "25/12/2026 18:00"} << 1 << QString()
-                                    << QStringLiteral("--novo precisa de \"DD/MM/AAAA HH:MM\" e o texto")
+                                    << QStringLiteral("--novo precisa de \"DD/MM/AAAA HH:MM\" e do texto")
                                     << QStringList{};
     QTest::newRow("novo argumento a mais") << QStringList{"--novo", "25/12/2026 18:00", "a", "b"} << 1 << QString()
                                            << QStringLiteral("argumento a mais para --novo: \"b\"") << QStringList{};
@@ -270,18 +288,22 @@ void TestCommandLine::arguments_data()
                                      << QStringLiteral("01/12/2026 08:00  Mensal         Pagar o ALUGUEL\n")
                                      << QString() << QStringList{};
     QTest::newRow("procura sem texto") << QStringList{"--procura"} << 1 << QString()
-                                       << QStringLiteral("--procura precisa de o texto a procurar") << QStringList{};
+                                       << QStringLiteral("--procura precisa do texto a procurar") << QStringList{};
 
     QTest::newRow("comando desconhecido") << QStringList{"--apaga", "1"} << 1 << QString()
                                           << QStringLiteral("--apaga não é um comando do Avisora") << QStringList{};
     QTest::newRow("exporta sem arquivo") << QStringList{"--exporta"} << 1 << QString()
-                                         << QStringLiteral("--exporta precisa de o nome do arquivo .ics")
+                                         << QStringLiteral("--exporta precisa do nome do arquivo .ics")
                                          << QStringList{};
     QTest::newRow("exporta para pasta inexistente") << QStringList{"--exporta", "/nao/existe/copia.ics"} << 1
-                                                    << QString() << QStringLiteral("não foi possível gravar /nao/existe/copia.ics")
+                                                    << QString() << QStringLiteral("não foi possível gravar /nao/existe/copia.ics: a pasta ")
                                                     << QStringList{};
+    QTest::newRow("exporta para uma pasta") << QStringList{"--exporta", QDir::tempPath()} << 1 << QString()
+                                            << QStringLiteral(": é uma pasta, não um arquivo") << QStringList{};
+    QTest::newRow("importa uma pasta") << QStringList{"--importa", QDir::tempPath()} << 1 << QString()
+                                       << QStringLiteral(": é uma pasta, não um arquivo") << QStringList{};
     QTest::newRow("importa arquivo inexistente") << QStringList{"--importa", "/nao/existe/agenda.ics"} << 1
-                                                 << QString() << QStringLiteral("não foi possível ler /nao/existe/agenda.ics")
+                                                 << QString() << QStringLiteral("não foi possível ler /nao/existe/agenda.ics: o arquivo não existe")
                                                  << QStringList{};
 }
 
@@ -601,6 +623,8 @@ void TestCommandLine::restoreIsByteForByte()
 void TestCommandLine::importTwiceAddsNothing()
 {
     TestAlias alias;
+    FakeClock clock(QDateTime(QDate(2026, 12, 1), QTime(12, 0)));
+    ClockOverride guard(clock);
     guarda(alias);
     QTemporaryDir dir;
     const QString arquivo = escreve(dir, "agenda.ics",
@@ -631,12 +655,14 @@ void TestCommandLine::brokenFileAddsNothing()
 {
     TestAlias alias;
     QTemporaryDir dir;
-    const QString arquivo = escreve(dir, "quebrado.ics",
+    const QString arquivo = escreve(dir, "cortado.ics",
                                     calendario({evento("20261207T120000Z", "bom"),
-                                                evento("20261207T120000Z", "ruim", "FREQ=AS-VEZES")}));
+                                                evento("20261207T120000Z", "ruim", "FREQ=AS-VEZES")})
+                                        .replace("END:VCALENDAR\r\n", ""));
     const Saida s = roda({"--importa", arquivo});
     QCOMPARE(s.codigo, 1);
-    QCOMPARE(s.err, QStringLiteral("avisora: %1: linha 11: valor ilegível: «RRULE:FREQ=AS-VEZES»; nada foi importado\n")
+    QCOMPARE(s.err, QStringLiteral("avisora: %1: linha 12: o arquivo termina sem END:VCALENDAR (aberto na linha 1); "
+                                   "nada foi importado\n")
                         .arg(arquivo));
     QVERIFY(s.out.isEmpty());
     QCOMPARE(alias.count(), 0);
@@ -650,10 +676,60 @@ void TestCommandLine::brokenFileAddsNothing()
     QCOMPARE(alias.count(), 0);
 }
 
+// One line a reminder does not need, unreadable, is named; the rest of the file comes in.
+void TestCommandLine::unreadableLineIsSkippedAndNamed()
+{
+    TestAlias alias;
+    FakeClock clock(QDateTime(QDate(2026, 12, 1), QTime(12, 0)));
+    ClockOverride guard(clock);
+    QTemporaryDir dir;
+    const QString arquivo = escreve(dir, "agenda.ics",
+                                    calendario({evento("20261207T120000Z", "bom"),
+                                                evento("20261208T120000Z", "regra ruim", "FREQ=AS-VEZES")}));
+    const Saida s = roda({"--importa", arquivo});
+    QCOMPARE(s.err, QString());
+    QCOMPARE(s.out, QStringLiteral("aviso: linha 11: valor ilegível: «RRULE:FREQ=AS-VEZES»; ignorada\n"
+                                   "2 lembrete(s) importado(s) de %1\n")
+                        .arg(arquivo));
+    QCOMPARE(s.codigo, 0);
+    QCOMPARE(linhas(alias), (QStringList{"2026-12-07 09:00 1 bom", "2026-12-08 09:00 1 regra ruim"}));
+}
+
+// Another program's past comes in only when asked for; a series comes in at its next
+// occurrence either way.
+void TestCommandLine::pastEventsLeftOutUnlessAsked()
+{
+    FakeClock clock(QDateTime(QDate(2026, 12, 17), QTime(12, 0)));
+    ClockOverride guard(clock);
+    QTemporaryDir dir;
+    const QString arquivo = escreve(dir, "feriados.ics",
+                                    calendario({evento("20200101T120000Z", "Confraternização de 2020"),
+                                                evento("20210421T120000Z", "Tiradentes de 2021"),
+                                                evento("19920907T120000Z", "Independência", "FREQ=YEARLY"),
+                                                evento("20270101T120000Z", "Confraternização de 2027")}));
+    {
+        TestAlias alias;
+        const Saida s = roda({"--importa", arquivo});
+        QCOMPARE(s.err, QString());
+        QCOMPARE(s.out, QStringLiteral("aviso: 2 evento(s) já passado(s) deixado(s) de fora (--passados os importa)\n"
+                                       "2 lembrete(s) importado(s) de %1\n")
+                            .arg(arquivo));
+        QCOMPARE(linhas(alias), (QStringList{"2027-09-07 09:00 5 Independência", "2027-01-01 09:00 1 Confraternização de 2027"}));
+    }
+    TestAlias alias;
+    const Saida s = roda({"--importa", arquivo, "--passados"});
+    QCOMPARE(s.err, QString());
+    QCOMPARE(s.out, QStringLiteral("4 lembrete(s) importado(s) de %1\n").arg(arquivo));
+    QCOMPARE(linhas(alias), (QStringList{"2020-01-01 09:00 1 Confraternização de 2020", "2021-04-21 09:00 1 Tiradentes de 2021",
+                                         "1999-09-07 09:00 5 Independência", "2027-01-01 09:00 1 Confraternização de 2027"}));
+}
+
 // A row the database refuses halfway through the file takes every row of the file with it.
 void TestCommandLine::refusedRowRollsTheWholeImportBack()
 {
     TestAlias alias;
+    FakeClock clock(QDateTime(QDate(2026, 12, 1), QTime(12, 0)));
+    ClockOverride guard(clock);
     guarda(alias);
     alias.exec(QStringLiteral("create trigger recusa before insert on lembretes when new.lembrete = 'recusado' "
                               "begin select raise(abort, 'linha recusada pelo teste'); end"));
@@ -705,6 +781,59 @@ void TestCommandLine::realProgramWithoutWindowOrGuard()
     QCOMPARE(s.codigo, 1);
     QCOMPARE(s.err.count(u'\n'), 1);
     QCOMPARE(alias.count(), 1);
+    // The help, asked for as people do, is printed; no resident program starts.
+    for (const char *pedido : {"-h", "--help", "ajuda"}) {
+        s = programa({QString::fromLatin1(pedido)});
+        QVERIFY2(s.out.startsWith(QStringLiteral("Uso: avisora")), pedido);
+        QCOMPARE(s.err, QString());
+        QCOMPARE(s.codigo, 0);
+    }
+}
+
+// The system's reasons, which it gives in English, reach the user in Portuguese: a
+// read-only disk (a read-only mount of the program's own), a file the user may not read.
+void TestCommandLine::systemErrorsInPortuguese_data()
+{
+    QTest::addColumn<QString>("caso");
+    QTest::newRow("disco somente leitura") << QStringLiteral("ro");
+    QTest::newRow("sem permissão") << QStringLiteral("permissao");
+}
+
+void TestCommandLine::systemErrorsInPortuguese()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("a read-only mount and another user are made with Linux's namespaces and setpriv");
+#else
+    QFETCH(QString, caso);
+    TestAlias alias;
+    QTemporaryDir dir;
+    QProcess p;
+    QString arquivo, esperado;
+    if (caso == u"ro") {
+        const QString ro = dir.filePath(QStringLiteral("ro"));
+        QVERIFY(QDir().mkpath(ro));
+        arquivo = ro + QStringLiteral("/copia.ics");
+        p.start(QStringLiteral("unshare"), {"-rm", "sh", "-c", "mount -t tmpfs -o ro tmpfs \"$1\" && exec \"$2\" --exporta \"$3\"",
+                                            "sh", ro, QStringLiteral(AVISORA_PROGRAM), arquivo});
+        esperado = QStringLiteral("avisora: não foi possível gravar %1: o disco só permite leitura\n").arg(arquivo);
+    } else {
+        arquivo = escreve(dir, "agenda.ics", calendario({evento("20270101T120000Z", "x")}));
+        QFile::setPermissions(arquivo, QFile::WriteOwner);
+        if (::geteuid() == 0) // root reads any file: the command runs as nobody
+            p.start(QStringLiteral("setpriv"), {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                                QStringLiteral(AVISORA_PROGRAM), "--importa", arquivo});
+        else
+            p.start(QStringLiteral(AVISORA_PROGRAM), {"--importa", arquivo});
+        esperado = QStringLiteral("avisora: não foi possível ler %1: sem permissão de acesso\n").arg(arquivo);
+    }
+    QVERIFY2(p.waitForFinished(60000), qPrintable(p.errorString()));
+    const QString err = QString::fromUtf8(p.readAllStandardError());
+    if (caso == u"ro" && err.startsWith(QStringLiteral("unshare:")))
+        QSKIP(qPrintable(QStringLiteral("no user namespace here: ") + err));
+    QCOMPARE(err, esperado);
+    QCOMPARE(p.exitCode(), 1);
+    QCOMPARE(alias.count(), 0);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

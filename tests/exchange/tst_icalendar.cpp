@@ -62,6 +62,9 @@ private slots:
     void realWorld();
     void broken_data();
     void broken();
+    void pastEvents_data();
+    void pastEvents();
+    void backupKeepsPastReminders();
 };
 
 void TestICalendar::roundTrip_data()
@@ -126,7 +129,7 @@ void TestICalendar::writtenShape()
                                  "DTSTART;TZID=America/Sao_Paulo:20261225T180000\r\n",
                                  "SUMMARY:Ceia\r\n", "DESCRIPTION:Ceia\\nlevar vinho\r\n",
                                  "RRULE:FREQ=WEEKLY\r\n", "UID:lembrete-7@avisora\r\n",
-                                 "UID:lembrete-8@avisora\r\n", "ACTION:DISPLAY\r\n",
+                                 "UID:lembrete-8@avisora\r\n", "ACTION:DISPLAY\r\n", "TRIGGER:PT0S\r\n",
                                  "DTSTAMP:20261201T120000Z\r\n"})
         QVERIFY2(unfolded.contains(QString::fromUtf8(expected)), expected);
     QCOMPARE(unfolded.count(QStringLiteral("BEGIN:VEVENT")), 2);
@@ -154,7 +157,7 @@ void TestICalendar::realWorld_data()
 
     QTest::newRow("UTC, como o Google exporta")
         << fixture("utc.ics")
-        << QList<Entry>{entry(QDate(2026, 12, 15), QTime(10, 30), QStringLiteral("Dentista\r\nLevar os exames")),
+        << QList<Entry>{entry(QDate(2026, 12, 15), QTime(10, 0), QStringLiteral("Dentista\r\nLevar os exames")),
                         entry(QDate(2026, 12, 31), QTime(23, 30), QStringLiteral("Ano novo em Lisboa"))}
         << QStringList{};
     QTest::newRow("TZID com VTIMEZONE do Outlook; TZID sem VTIMEZONE")
@@ -200,6 +203,66 @@ void TestICalendar::realWorld_data()
                      "END:VEVENT"})
         << QList<Entry>{entry(QDate(2026, 12, 18), QTime(15, 30), QStringLiteral("Dentista \r\nàs 15h"))}
         << QStringList{};
+    QTest::newRow("RDATE com uma data, como o Google exporta")
+        << fixture("rdate_data.ics")
+        << QList<Entry>{entry(QDate(2027, 1, 12), QTime(10, 0), QStringLiteral("Consulta")),
+                        entry(QDate(2027, 1, 13), QTime(10, 0), QStringLiteral("Retorno"))}
+        << QStringList{QStringLiteral("linha 10: valor ilegível: «RDATE:20131210Z»; ignorada")};
+    QTest::newRow("TRIGGER com uma data numa tarefa do iCal")
+        << fixture("todo_alarme_data.ics")
+        << QList<Entry>{entry(QDate(2027, 1, 15), QTime(0, 0), QStringLiteral("Renovar o passaporte")),
+                        entry(QDate(2027, 1, 20), QTime(9, 0), QStringLiteral("Pagar a luz"))}
+        << QStringList{QStringLiteral("linha 15: parâmetro ilegível: «TRIGGER;VALUE=DATE:20270114»; ignorada")};
+    QTest::newRow("ORGANIZER malformado")
+        << fixture("organizer.ics")
+        << QList<Entry>{entry(QDate(2027, 2, 5), QTime(19, 0), QStringLiteral("Reunião do condomínio"))}
+        << QStringList{QStringLiteral("linha 9: parâmetro ilegível: «ORGANIZER;CN=Silva; Maria:mailto:maria@example.com»; ignorada")};
+    QTest::newRow("DTSTART ilegível: o evento fica de fora, o resto entra")
+        << calendar({"BEGIN:VEVENT", "SUMMARY:x", "DTSTART:2026XX01T100000Z", "END:VEVENT",
+                     "BEGIN:VEVENT", "SUMMARY:bom", "DTSTART:20261201T100000Z", "END:VEVENT"})
+        << QList<Entry>{entry(QDate(2026, 12, 1), QTime(7, 0), QStringLiteral("bom"))}
+        << QStringList{QStringLiteral("linha 6: valor ilegível: «DTSTART:2026XX01T100000Z»; ignorada"),
+                       QStringLiteral("linha 4 («x»): sem DTSTART; ignorado")};
+    QTest::newRow("data inexistente")
+        << calendar({"BEGIN:VEVENT", "SUMMARY:x", "DTSTART:20260230T100000Z", "END:VEVENT"})
+        << QList<Entry>{}
+        << QStringList{QStringLiteral("linha 4 («x»): data ou hora inexistente: «DTSTART:20260230T100000Z»; ignorado")};
+    QTest::newRow("linha sem dois-pontos")
+        << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY x", "DESCRIPTION:resto", "END:VEVENT"})
+        << QList<Entry>{entry(QDate(2026, 12, 1), QTime(7, 0), QStringLiteral("resto"))}
+        << QStringList{QStringLiteral("linha 6: linha ilegível: «SUMMARY x»; ignorada")};
+    QTest::newRow("regra ilegível num segundo evento")
+        << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY:bom", "END:VEVENT",
+                     "BEGIN:VEVENT", "DTSTART:20261202T100000Z", "SUMMARY:sem regra", "RRULE:FREQ=AS-VEZES", "END:VEVENT"})
+        << QList<Entry>{entry(QDate(2026, 12, 1), QTime(7, 0), QStringLiteral("bom")),
+                        entry(QDate(2026, 12, 2), QTime(7, 0), QStringLiteral("sem regra"))}
+        << QStringList{QStringLiteral("linha 11: valor ilegível: «RRULE:FREQ=AS-VEZES»; ignorada")};
+    QTest::newRow("alarmes: 15 minutos, um dia, o mais cedo de dois, hora marcada, antes do fim")
+        << fixture("alarmes.ics")
+        << QList<Entry>{entry(QDate(2027, 1, 10), QTime(9, 45), QStringLiteral("Dentista")),
+                        entry(QDate(2027, 1, 19), QTime(0, 0), QStringLiteral("Aniversário da Ana"), 5),
+                        entry(QDate(2027, 1, 14), QTime(13, 0), QStringLiteral("Voo para Recife")),
+                        entry(QDate(2027, 1, 17), QTime(20, 0), QStringLiteral("Prova")),
+                        entry(QDate(2027, 1, 19), QTime(10, 30), QStringLiteral("Plantão"))}
+        << QStringList{};
+    QTest::newRow("fusos pelo nome que o Outlook mostra")
+        << fixture("outlook_fusos.ics")
+        << QList<Entry>{entry(QDate(2027, 1, 15), QTime(11, 0), QStringLiteral("Call with New York")),
+                        entry(QDate(2027, 7, 10), QTime(10, 0), QStringLiteral("Besprechung in Berlin")),
+                        entry(QDate(2027, 3, 10), QTime(9, 0), QStringLiteral("Reunião em Brasília")),
+                        entry(QDate(2027, 1, 15), QTime(9, 0), QStringLiteral("Old Outlook in London"))}
+        << QStringList{QStringLiteral("linha 24 («Old Outlook in London»): fuso horário «(GMT) Greenwich Mean Time : "
+                                      "Dublin, Edinburgh, Lisbon, London» desconhecido; horário tomado como UTC+00:00")};
+    QTest::newRow("sem SUMMARY nem DESCRIPTION; SUMMARY vazio")
+        << fixture("sem_texto.ics")
+        << QList<Entry>{entry(QDate(2027, 1, 10), QTime(10, 0), QStringLiteral("(sem texto)")),
+                        entry(QDate(2027, 1, 11), QTime(10, 0), QStringLiteral("(sem texto)"))}
+        << QStringList{};
+    QTest::newRow("emoji conta um caractere")
+        << calendar({"BEGIN:VEVENT", "DTSTART:20261218T183000Z", "SUMMARY:" + (QString(1022, u'x') + QStringLiteral("😀😀")).toUtf8(),
+                     "END:VEVENT"})
+        << QList<Entry>{entry(QDate(2026, 12, 18), QTime(15, 30), QString(1022, u'x') + QStringLiteral("😀"))}
+        << QStringList{QStringLiteral("texto de 1024 caracteres cortado em 1023")};
     QTest::newRow("fuso desconhecido")
         << calendar({"BEGIN:VEVENT", "DTSTART;TZID=Fuso Inventado:20261218T183000", "SUMMARY:x", "END:VEVENT"})
         << QList<Entry>{entry(QDate(2026, 12, 18), QTime(18, 30), QStringLiteral("x"))}
@@ -231,28 +294,18 @@ void TestICalendar::broken_data()
     cortado.truncate(cortado.indexOf("SUMMARY:Dentista"));
     QTest::newRow("cortado no meio") << cortado
                                      << QStringLiteral("linha 18: o arquivo termina sem END:VEVENT (aberto na linha 8)");
-    QTest::newRow("valor ilegível")
-        << calendar({"BEGIN:VEVENT", "SUMMARY:x", "DTSTART:2026XX01T100000Z", "END:VEVENT"})
-        << QStringLiteral("linha 6: valor ilegível: «DTSTART:2026XX01T100000Z»");
-    QTest::newRow("data inexistente")
-        << calendar({"BEGIN:VEVENT", "SUMMARY:x", "DTSTART:20260230T100000Z", "END:VEVENT"})
-        << QStringLiteral("linha 6: data ou hora inexistente: «DTSTART:20260230T100000Z»");
     QTest::newRow("campos vazios valem")
         << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY:x", "LOCATION:", "DESCRIPTION:", "END:VEVENT"})
         << QString();
-    QTest::newRow("linha sem dois-pontos")
-        << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY x", "END:VEVENT"})
-        << QStringLiteral("linha 6: não é uma linha de iCalendar: «SUMMARY x»");
     QTest::newRow("END trocado")
         << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "END:VTODO"})
         << QStringLiteral("linha 6: END:VTODO onde se esperava END:VEVENT (aberto na linha 4)");
+    QTest::newRow("cortado antes do END:VCALENDAR")
+        << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY:bom", "END:VEVENT"}).replace("END:VCALENDAR\r\n", "")
+        << QStringLiteral("linha 7: o arquivo termina sem END:VCALENDAR (aberto na linha 1)");
     QTest::newRow("UTF-8 inválido")
         << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY:Reuni\xe3o", "END:VEVENT"})
         << QStringLiteral("linha 6: o texto não está em UTF-8");
-    QTest::newRow("regra ilegível num segundo evento")
-        << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY:bom", "END:VEVENT",
-                     "BEGIN:VEVENT", "DTSTART:20261201T100000Z", "RRULE:FREQ=AS-VEZES", "END:VEVENT"})
-        << QStringLiteral("linha 10: valor ilegível: «RRULE:FREQ=AS-VEZES»");
 }
 
 void TestICalendar::broken()
@@ -262,6 +315,61 @@ void TestICalendar::broken()
     const auto result = readCalendar(file, kSaoPaulo);
     QVERIFY2(result.error.startsWith(error), qPrintable(result.error));
     QCOMPARE(result.entries.isEmpty(), !error.isEmpty());
+}
+
+void TestICalendar::pastEvents_data()
+{
+    QTest::addColumn<bool>("keepPast");
+    QTest::addColumn<QList<Entry>>("expected");
+    QTest::addColumn<QStringList>("notes");
+
+    QTest::newRow("passados de fora, séries na próxima ocorrência")
+        << false
+        << QList<Entry>{entry(QDate(2026, 12, 17), QTime(0, 0), QStringLiteral("Dia de hoje")),
+                        entry(QDate(2027, 1, 1), QTime(0, 0), QStringLiteral("Confraternização Universal")),
+                        entry(QDate(2027, 9, 7), QTime(0, 0), QStringLiteral("Independência do Brasil"), 5),
+                        entry(QDate(2026, 12, 21), QTime(9, 0), QStringLiteral("Feira"), 3)}
+        << QStringList{QStringLiteral("3 evento(s) já passado(s) deixado(s) de fora (--passados os importa)")};
+    QTest::newRow("--passados: todos, a série de 1992 em 1999")
+        << true
+        << QList<Entry>{entry(QDate(2020, 1, 1), QTime(0, 0), QStringLiteral("Confraternização Universal")),
+                        entry(QDate(2021, 4, 21), QTime(0, 0), QStringLiteral("Tiradentes")),
+                        entry(QDate(2026, 12, 17), QTime(0, 0), QStringLiteral("Dia de hoje")),
+                        entry(QDate(2027, 1, 1), QTime(0, 0), QStringLiteral("Confraternização Universal")),
+                        entry(QDate(1999, 9, 7), QTime(0, 0), QStringLiteral("Independência do Brasil"), 5),
+                        entry(QDate(2026, 11, 2), QTime(9, 0), QStringLiteral("Feira"), 3),
+                        entry(QDate(2025, 1, 5), QTime(9, 0), QStringLiteral("Parcelas"))}
+        << QStringList{QStringLiteral("repetição FREQ=MONTHLY;COUNT=3 não suportada; importado sem repetição")};
+}
+
+// A calendar of holidays and series, imported on 17/12/2026 at noon.
+void TestICalendar::pastEvents()
+{
+    QFETCH(bool, keepPast);
+    QFETCH(QList<Entry>, expected);
+    QFETCH(QStringList, notes);
+    const QDateTime now(QDate(2026, 12, 17), QTime(12, 0), kSaoPaulo);
+    const auto result = readCalendar(fixture("passados.ics"), kSaoPaulo, {now, keepPast});
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.entries, expected);
+    QCOMPARE(result.past, keepPast ? 0 : 3);
+    QCOMPARE(result.notes.size(), notes.size());
+    for (int i = 0; i < notes.size(); ++i)
+        QVERIFY2(result.notes[i].contains(notes[i]), qPrintable(result.notes[i]));
+}
+
+// A file written here is a backup: its past reminders, pending, come back as they were,
+// and so does an empty text.
+void TestICalendar::backupKeepsPastReminders()
+{
+    const QList<Entry> stored{entry(QDate(2020, 1, 1), QTime(0, 0), QStringLiteral("pendente de 2020")),
+                              entry(QDate(1999, 3, 1), QTime(8, 0), QStringLiteral("anual desde 1999"), 5),
+                              entry(QDate(2026, 12, 16), QTime(8, 0), QString(), 3)};
+    const QByteArray text = writeCalendar(stored, kSaoPaulo, kStamp);
+    const auto back = readCalendar(text, kSaoPaulo, {QDateTime(QDate(2026, 12, 17), QTime(12, 0), kSaoPaulo), false});
+    QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
+    QCOMPARE(back.notes, QStringList{});
+    QCOMPARE(back.entries, stored);
 }
 
 QTEST_GUILESS_MAIN(TestICalendar)
