@@ -280,7 +280,10 @@ void TformExibeLembretes::showEvent(QShowEvent *event)
 
 // A modal window blocks every window that is not its own (transient) descendant,
 // also those shown while it waits. Joining the active modal window keeps this one
-// usable; when that window goes, the next one up (or the owner) is joined instead.
+// usable; when that window goes, the next one up is joined instead. Without a modal
+// window it is a top-level window of its own, transient for none: a compositor hides
+// the transient children of a minimised window (GNOME under Wayland), and the main
+// window is minimised whenever the program runs without a tray host.
 void TformExibeLembretes::joinActiveModal()
 {
     QWindow *mine = windowHandle();
@@ -299,8 +302,6 @@ void TformExibeLembretes::joinActiveModal()
             if (!visible)
                 QTimer::singleShot(0, this, &TformExibeLembretes::joinActiveModal);
         });
-    } else if (QWidget *dono = parentWidget()) {
-        mine->setTransientParent(dono->window()->windowHandle());
     } else {
         mine->setTransientParent(nullptr);
     }

@@ -1,6 +1,7 @@
 // The reminder window "Lembrete": one due reminder, to transfer, step or delete.
 //
-// The due check creates one window per due reminder, owned by the main window, sets
+// The due check creates one window per due reminder, owned by the main window (which
+// destroys those still open when it goes) but transient for none of its windows, sets
 // DataLembrete, HoraLembrete, RepeticaoLembrete and CodigoLembrete, fills memoLembrete
 // (setStoredText) and shows it modelessly; it may then move it (cascade). The window
 // frees itself when it closes.
@@ -40,8 +41,9 @@
 //
 // A reminder window that appears while a modal window of the program waits (the due
 // check runs in the nested loops of modal windows and message boxes) joins that modal
-// window as a transient child, so it can be used at once; windows shown modally after
-// it block it as usual.
+// window as a transient child, so it can be used at once and stays above it; windows
+// shown modally after it block it as usual. Otherwise it is transient for no window,
+// so a minimised main window never takes it off the screen.
 //
 // "Adiar" (snooze): a right click outside the memo, or the context-menu key, opens the
 // menu "Adiar" ("5 minutos" ... "Amanhã neste horário"); Alt+1..Alt+6 do the same. The

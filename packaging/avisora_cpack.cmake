@@ -37,11 +37,14 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles "/etc/xdg/autostart/avisora.desktop\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
 
-# Qt loads its own Portuguese texts at run time, so that package is named here;
+# Qt loads its own Portuguese texts and its platform plug-ins at run time, so those
+# packages are named here;
 # dpkg-shlibdeps, when present, adds the shared libraries the programs and the sound
 # module link, with their versions (libqt6svg6 among them: the artwork links Qt SVG, whose
 # package also holds the SVG icon engine). A package named twice is refused by the test.
-set(avisora_runtime "qt6-translations-l10n (>= 6.4)")
+# The X11 platform plug-in too: on a Wayland session the program runs through XWayland
+# (platform/core/display_platform.h), and libqt6gui6 only recommends the plug-ins.
+set(avisora_runtime "qt6-translations-l10n (>= 6.4)" "qt6-qpa-plugins (>= 6.4)")
 find_program(AVISORA_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(AVISORA_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

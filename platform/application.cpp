@@ -4,14 +4,16 @@
 #include "platform/artwork.h"
 #include "platform/message_box.h"
 #include "platform/sound.h"
+#include "platform/tray_icon.h"
 
 #include <QCloseEvent>
 #include <QLibraryInfo>
 #include <QPainter>
 #include <QScreen>
 #include <QShowEvent>
-#include <QSystemTrayIcon>
+#include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 #include <QWindowStateChangeEvent>
 
 namespace avisora {
@@ -66,7 +68,7 @@ bool Application::trayAvailable() const
 {
     if (m_trayOverride)
         return *m_trayOverride;
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return TrayIcon::hostAvailable();
 }
 
 void Application::minimize()
@@ -97,9 +99,17 @@ void Application::minimize()
     else
         closing();
     // Without a tray host a hidden program could not be reached again: leave the
-    // main window minimised on the taskbar instead.
-    if (!tray && m_mainForm)
-        m_mainForm->showMinimized();
+    // main window minimised on the taskbar instead. A window never mapped cannot be
+    // minimised yet (X11 and Wayland both ignore the request before the first map, and
+    // Qt then maps it normal): it is shown and minimised once it is on screen.
+    if (!tray && m_mainForm) {
+        if (!m_mainForm->windowHandle()) { // never shown: the start into the tray
+            m_mainForm->m_minimizeWhenPainted = true;
+            m_mainForm->show();
+        } else {
+            m_mainForm->showMinimized();
+        }
+    }
 
     m_applyingMinimize = false;
     emit minimized();
@@ -111,6 +121,11 @@ void Application::restore()
     m_minimized = false;
     if (m_mainForm) {
         m_applyingMinimize = true;
+        m_mainForm->m_minimizeWhenPainted = false;
+        // A Wayland client cannot take its own window out of the minimised state; a
+        // window shown anew comes back on screen.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")) && m_mainForm->isVisible())
+            m_mainForm->hide();
         m_mainForm->showNormal();
         m_mainForm->raise();
         m_mainForm->activateWindow();
@@ -242,6 +257,15 @@ QPixmap Form::background() const
 
 void Form::paintEvent(QPaintEvent *event)
 {
+    if (m_minimizeWhenPainted) {
+        // On screen now: the minimise that had to wait for it (Application::minimize).
+        m_minimizeWhenPainted = false;
+        QTimer::singleShot(0, this, [this] {
+            Application *app = Application::instance();
+            if (app && app->isMinimized() && isVisible())
+                showMinimized();
+        });
+    }
     QDialog::paintEvent(event);
     const QPixmap picture = background();
     if (picture.isNull())
@@ -312,6 +336,15 @@ void Form::showEvent(QShowEvent *event)
         m_centeredOnce = true;
         centre(); // now with its frame
     }
+    if (!m_windowStateWatched && windowHandle()) {
+        m_windowStateWatched = true;
+        connect(windowHandle(), &QWindow::windowStateChanged, this, [this](Qt::WindowState state) {
+            // Looked at once the window system's events of the moment are handled:
+            // where the widget hears of the minimise, changeEvent() has acted by then.
+            if (state & Qt::WindowMinimized)
+                QTimer::singleShot(0, this, &Form::minimizedByWindow);
+        });
+    }
     Application *app = Application::instance();
     if (app && app->mainForm() == this && !(windowState() & Qt::WindowMinimized))
         app->mainFormShownNormal();
@@ -372,6 +405,16 @@ void Form::changeEvent(QEvent *event)
         // The minimised main window brought back from the taskbar (no tray host).
         app->mainFormShownNormal();
     }
+}
+
+void Form::minimizedByWindow()
+{
+    Application *app = Application::instance();
+    if (!m_interceptMinimize || !app || app->isMinimized() || app->m_applyingMinimize || !isVisible())
+        return;
+    if (windowState() & Qt::WindowMinimized)
+        return; // the widget heard of it: changeEvent() had its say
+    app->minimize();
 }
 
 OwnerHold::OwnerHold(QWidget *owner)

@@ -122,7 +122,10 @@ public:
     // A freed form deletes itself after its close handling (reminder windows).
     void setFreeOnClose(bool on) { m_freeOnClose = on; }
     // The windows' own minimise (title-bar button, window menu) minimises the
-    // application instead; on by default.
+    // application instead; on by default. Also the minimise that reaches only the
+    // native window: Qt's own title bar under Wayland minimises the window, and the
+    // compositor's answer comes back as the normal state, so the widget never sees a
+    // change of state.
     void setInterceptMinimize(bool on) { m_interceptMinimize = on; }
     // The system command "minimise" as the title bar sends it; what tests press.
     void systemMinimize();
@@ -156,14 +159,19 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    friend class Application;
     friend class OwnerHold;
     void applyWindowFlags();
+    // The window alone went minimised without the widget hearing of it (below).
+    void minimizedByWindow();
     void centre();
 
     int m_boxesWaiting = 0;         // boxes and dialogs of this form now waiting
     bool m_freeAfterBoxes = false;  // closed while one waited: freed when the last ends
     bool m_centered = true;
     bool m_centeredOnce = false;
+    bool m_windowStateWatched = false;
+    bool m_minimizeWhenPainted = false; // shown to be minimised once on screen (no tray host)
     bool m_freeOnClose = false;
     bool m_interceptMinimize = true;
     bool m_modal = false;

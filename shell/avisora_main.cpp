@@ -28,7 +28,10 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QScreen>
+#include <QSessionManager>
 #include <QTimer>
+
+#include <memory>
 
 namespace avisora {
 
@@ -45,20 +48,39 @@ const QString kTextoEncerrar = QStringLiteral(
 
 } // namespace
 
-QPoint CascadePosition(QPoint first, int index, QSize screen)
+QPoint CascadePosition(QPoint first, int index, QRect area, QSize window)
 {
+    const int width = qMax(window.width(), 1);
+    const int height = qMax(window.height(), 1);
     int x = first.x();
     int y = first.y();
     for (int i = 0; i < index; ++i) {
         x += 20;
-        if (x >= screen.width())
-            x = 0;
+        if (x + width > area.left() + area.width())
+            x = area.left();
         y += 20;
-        if (y >= screen.height())
-            y = 0;
+        if (y + height > area.top() + area.height())
+            y = area.top();
     }
     return {x, y};
 }
+
+namespace {
+
+// Where the check's windows are cascaded over.
+QRect areaDaCascata()
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 800, 600);
+}
+
+// A Wayland compositor places every window itself; moving one does nothing.
+bool podeColocarJanelas()
+{
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
 
 TformAvisora2Main::TformAvisora2Main(const QStringList &arguments, int showCommand) : Form(nullptr)
 {
@@ -133,8 +155,15 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments, int showComma
     trayIcon->setIcon(Artwork::appIcon());
     trayIcon->setMenu(PopupMenu);
     trayIcon->setActive(true);
-    // A double click on the icon brings the main window back, as "Opções" does.
-    connect(trayIcon, &TrayIcon::doubleClicked, this, &TformAvisora2Main::menuOpcoesClick);
+    // A click, a double click or a middle click on the icon brings the main window
+    // back, as "Opções" does.
+    connect(trayIcon, &TrayIcon::opened, this, &TformAvisora2Main::menuOpcoesClick);
+    // A tray host that came after the start takes the program that waited minimised
+    // on the taskbar in its place.
+    connect(trayIcon, &TrayIcon::hostAppeared, this, [this] {
+        if (auto *app = Application::instance(); app && app->isMinimized() && isVisible())
+            hide();
+    });
     PodeFechar = false;
     armaTimerCheck();
     if ((arguments.size() > 1 && arguments.at(1) == QLatin1String("minimize")) ||
@@ -160,7 +189,16 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments, int showComma
                 });
             }
         });
-        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &) { sessionSaveRequested(); });
+        // The autostart entry starts the program at login, in the tray: a session
+        // manager that restored it too would start a second one, with Qt's restart
+        // command ("-session <id>", no "minimize"), which shows the main window.
+        connect(app, &QGuiApplication::commitDataRequest, this, [this](QSessionManager &manager) {
+            manager.setRestartHint(QSessionManager::RestartNever);
+            sessionSaveRequested();
+        });
+        connect(app, &QGuiApplication::saveStateRequest, this, [](QSessionManager &manager) {
+            manager.setRestartHint(QSessionManager::RestartNever);
+        });
         connect(app, &Application::sessionEnding, this, &TformAvisora2Main::sessionEnding);
     }
 }
@@ -214,7 +252,8 @@ void TformAvisora2Main::ChecaLembretes()
             SoundPlayer::play(som);
     }
 
-    const QSize screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->size() : QSize(800, 600);
+    const QRect area = areaDaCascata();
+    const bool coloca = podeColocarJanelas();
     QPoint first;
     int opened = 0;
     QStringList erros;
@@ -242,9 +281,9 @@ void TformAvisora2Main::ChecaLembretes()
             window->memoLembrete->setStoredText(devido.texto);
             window->show(); // marks its reminder as shown
             if (opened == 0)
-                first = window->pos();
-            else
-                window->move(CascadePosition(first, opened, screen));
+                first = window->pos(); // where it was asked for; the manager's place follows
+            else if (coloca)
+                window->move(CascadePosition(first, opened, area, window->frameGeometry().size()));
         } catch (const std::exception &error) {
             // A window that could not be made whole goes, and its close clears the
             // mark it may have set: no reminder stays marked without a window.
@@ -268,8 +307,47 @@ void TformAvisora2Main::ChecaLembretes()
     } catch (const std::exception &error) {
         erros << QString::fromUtf8(error.what()); // a commit of marks that failed
     }
+    if (coloca && m_lastCheck.size() > 1)
+        seguePrimeiraJanela();
     // After the windows: a failure never keeps the readable reminders off the screen.
     reportaErro(erros.join(QLatin1Char('\n')));
+}
+
+void TformAvisora2Main::seguePrimeiraJanela()
+{
+    // The window manager frames and places the windows once the event loop runs, after
+    // the check has placed them: a window moved before it has a frame is placed by its
+    // client area, and its frame then goes around it (on openbox the second window
+    // covered the first one's title bar). For a short while each later window is put
+    // again where its frame belongs in the cascade from the first one's frame.
+    static constexpr int kIntervaloMs = 50;
+    static constexpr int kVoltas = 40; // two seconds
+    delete m_cascata;
+    m_cascata = new QTimer(this);
+    m_cascata->setInterval(kIntervaloMs);
+    const QList<QPointer<TformExibeLembretes>> janelas = m_lastCheck;
+    auto voltas = std::make_shared<int>(0);
+    QTimer *timer = m_cascata;
+    connect(timer, &QTimer::timeout, this, [this, timer, janelas, voltas] {
+        const QPointer<TformExibeLembretes> &primeira = janelas.first();
+        if (!primeira || ++*voltas >= kVoltas) {
+            m_cascata = nullptr;
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        const QPoint origem = primeira->pos();
+        const QRect area = areaDaCascata();
+        for (int i = 1; i < janelas.size(); ++i) {
+            const QPointer<TformExibeLembretes> &janela = janelas.at(i);
+            if (!janela)
+                continue;
+            const QPoint alvo = CascadePosition(origem, i, area, janela->frameGeometry().size());
+            if (janela->pos() != alvo)
+                janela->move(alvo);
+        }
+    });
+    timer->start();
 }
 
 void TformAvisora2Main::reportaErro(const QString &texto)

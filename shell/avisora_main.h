@@ -5,8 +5,10 @@
 // again at every tick (shell/checagem.h, EsperaAteAViradaDoMinuto); a tick whose minute
 // of the hour differs from UltimoMinuto runs ChecaLembretes once, after re-arming,
 // which opens one reminder window per due reminder that is not on screen (at most 500
-// a check), cascaded over the primary screen, with the alarm sound started once before
-// the first window. The query, the reading of its rows and the wait are
+// a check), cascaded over the primary screen's available area from where the window
+// manager put the first one (on native Wayland, where a program cannot place its
+// windows, they stay where the compositor puts them), with the alarm sound started
+// once before the first window. The query, the reading of its rows and the wait are
 // shell/checagem.h; a failing check shows one error box at a time, after the windows
 // of every row it could read.
 #pragma once
@@ -17,6 +19,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 
 class QTimer;
@@ -31,10 +34,16 @@ class TrayIcon;
 class JanelasSobDemanda;
 class TformExibeLembretes;
 
-// Where the window number index (0 = the first of a check) of a check's cascade goes,
-// given where the first one was put and the screen size: each later window 20 pixels
-// right and down, wrapping to 0 at the screen's width and height.
-QPoint CascadePosition(QPoint first, int index, QSize screen);
+// Where the window number index (0 = the first of a check) of a check's cascade goes
+// (its frame's top-left corner), given where the window manager put the first one,
+// the screen's available area and the window's size with its frame: each later window
+// 20 pixels right and down of the one before; x goes back to the area's left edge
+// when the window would leave the area by its right edge, y to the top when it would
+// leave by the bottom. For example, on an area of 800 x 600 at (0, 0) with a first
+// window at (100, 100): a window of one pixel puts the 26th at (600, 0) and the 36th
+// at (0, 200); a window of 430 x 205 puts the 15th, whose right edge would be at 810,
+// at (0, 380), and the 16th, whose bottom would be at 605, at (20, 0).
+QPoint CascadePosition(QPoint first, int index, QRect area, QSize window);
 
 class TformAvisora2Main : public Form {
     Q_OBJECT
@@ -104,7 +113,12 @@ private:
     // TimerCheck to the next change of the minute by the program's clock.
     void armaTimerCheck();
 
+    // Places the later windows of the last check again once the window manager has
+    // framed them and the first one (a frame is known only once mapped).
+    void seguePrimeiraJanela();
+
     JanelasSobDemanda *m_sobDemanda = nullptr;
+    QTimer *m_cascata = nullptr; // watches the first window of the last check for a while
     QList<QPointer<TformExibeLembretes>> m_lastCheck;
     std::unique_ptr<Checagem> m_checagem;
     std::unique_ptr<CaixaDeErroUnica> m_caixaDeErro;

@@ -2,8 +2,10 @@
 #include "alerting/avisora_exibe.h"
 #include "commandline/commandline.h"
 #include "platform/application.h"
+#include "platform/core/display_platform.h"
 #include "platform/core/exit_deadline.h"
 #include "platform/core/single_instance.h"
+#include "platform/core/termination.h"
 #include "platform/show_command.h"
 #include "settings/avisora_config.h"
 #include "shell/avisora_main.h"
@@ -18,6 +20,10 @@
 int main(int argc, char **argv)
 {
     using namespace avisora;
+
+    // A write to a connection the other side closed (the session manager's at
+    // log-off, a pipe the output went to) fails instead of ending the program.
+    ignoreBrokenPipes();
 
     // "--novo", "--lista" ...: a command on the data, beside any running instance,
     // without a window and without the single-instance guard.
@@ -34,6 +40,8 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // On a Wayland session, through XWayland unless the user chose (platform/core/display_platform.h).
+    applyDisplayPlatform();
     Application app(argc, argv);
     app.setTitle(QStringLiteral("Avisora 99"));
     app.setProductTitle(QStringLiteral("Avisora 2.0"));
@@ -69,6 +77,13 @@ int main(int argc, char **argv)
         // clearing its mark, before the loop ends.
         SingleInstance::listenForEnd(guard, principal,
                                      [] { QCoreApplication::postEvent(qApp, new QEvent(QEvent::Quit)); });
+        // SIGTERM and SIGINT (the session's end, kill, Ctrl+C) leave as the session's end
+        // does: without a question, through the windows' close steps.
+        TerminationRequests terminationRequests;
+        QObject::connect(&terminationRequests, &TerminationRequests::requested, principal, [principal] {
+            principal->sessionEnding();
+            QCoreApplication::quit();
+        });
 
         if (formAvisora2Main.comecaMinimizada())
             app.minimize();
@@ -80,6 +95,9 @@ int main(int argc, char **argv)
             QTimer::singleShot(0, principal, [principal, startError] { principal->reportaErro(startError); });
 
         rc = app.exec();
+        // Whatever way it ended, no reminder stays marked as on screen (the windows
+        // still open go below without their close steps).
+        ClearStaleMarks();
     }
     // Everything is stored; what is left is Qt's own teardown.
     armExitDeadline(rc, std::chrono::seconds(5));

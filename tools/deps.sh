@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n libxcb1-dev
   libsqlite3-dev sqlite3 libical-dev
   fonts-liberation
 )
@@ -16,7 +16,7 @@ packages=(
 windows=(g++-mingw-w64-x86-64-posix wine64 nsis ninja-build fonts-wine xvfb xauth)
 case "${1:-}" in
   --test)
-    packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 desktop-file-utils lintian dbus-daemon at-spi2-core python3-pyatspi)
+    packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 desktop-file-utils lintian dbus-daemon at-spi2-core python3-pyatspi weston xwayland qt6-wayland python3-dbus python3-gi x11-session-utils)
     packages+=("${windows[@]}") ;;
   --windows)
     packages+=("${windows[@]}") ;;

@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QWindow>
 
 using namespace avisora;
 using namespace avisora::test;
@@ -72,6 +73,8 @@ private slots:
 
     void minimizar();
     void minimizarJaMinimizado();
+    void semPaiTransitorio();
+    void minimizarPelaBarraSemEventoDeEstado();
 
 private:
     std::unique_ptr<ExibeFixture> f;
@@ -692,5 +695,39 @@ void TestExibe::minimizarJaMinimizado()
 }
 
 #include "tests/support/test_main.h"
+// A top-level window of its own: a compositor hides the transient children of a
+// minimised window, and the main window is minimised when there is no tray host.
+void TestExibe::semPaiTransitorio()
+{
+    f->principal->showMinimized();
+    QTRY_VERIFY(f->principal->windowHandle());
+    const qlonglong c = f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("texto"), 1);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(w->windowHandle());
+    QCOMPARE(w->windowHandle()->transientParent(), static_cast<QWindow *>(nullptr));
+    QCOMPARE(w->parentWidget(), f->principal.data()); // still owned by the main window
+}
+
+// Qt's own title bar under Wayland minimises through the window alone, and the
+// compositor's answer comes back as the normal state: the window's state changes to
+// minimised and back without a state-change event reaching the widget. That minimise
+// still takes the program to the tray.
+void TestExibe::minimizarPelaBarraSemEventoDeEstado()
+{
+    Application *app = Application::instance();
+    app->setTrayAvailableOverride(true);
+    const qlonglong c = f->alias.addReminder(kHoje, QTime(9, 0), QStringLiteral("texto"), 1);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QVERIFY(!app->isMinimized());
+    emit w->windowHandle()->windowStateChanged(Qt::WindowMinimized);
+    emit w->windowHandle()->windowStateChanged(Qt::WindowNoState);
+    QTRY_VERIFY(app->isMinimized());
+    QVERIFY(liberada(w)); // closed by the way to the tray, its mark cleared
+    QVERIFY(!f->exibindo(c));
+    app->setTrayAvailableOverride(std::nullopt);
+}
+
 AVISORA_TEST_MAIN(TestExibe)
 #include "tst_exibe.moc"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# "avisora minimize" shows no window and puts its icon in the tray; "Opções" in the
-# tray menu brings the main window back; "Incluir Lembrete" opens "Novo Lembrete".
+# "avisora minimize" shows no window and puts its icon in the tray; a left click on it
+# and "Opções" in the tray menu bring the main window back; "Incluir Lembrete" opens
+# "Novo Lembrete".
 . "$(dirname "$0")/lib.sh"
 start_x
 install_alias
@@ -39,10 +40,13 @@ tray_menu() { # tray_menu N: the Nth item (separator skipped by the keys)
   xdotool key Return
 }
 
-# A left click does nothing.
+# A left click brings the main window, as "Opções" does; its close box takes it back.
 xdotool mousemove "$cx" "$cy" click 1
-sleep 0.5
-no_window "Avisora 99" || fail "um clique esquerdo no ícone abriu a janela"
+w=$(wait_window "Avisora 99" 10) || fail "um clique esquerdo no ícone não trouxe a janela principal"
+shot_window "$w" "Avisora-99-clique"
+close_window "$w"
+for _ in $(seq 50); do no_window "Avisora 99" && break; sleep 0.1; done
+no_window "Avisora 99" || fail "fechar a janela principal não a levou de volta à bandeja"
 
 # The menu may take a moment to open on a loaded machine: try the menu up to 3 times.
 w=""

@@ -15,7 +15,7 @@ export XDG_CONFIG_HOME="$E2E_TMP/config"
 export HOME="$E2E_TMP/home"
 mkdir -p "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+unset QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 export QT_QPA_PLATFORM=xcb
 export LANG=C.UTF-8
 E2E_PIDS=()
@@ -62,6 +62,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# start_x [sem-bandeja]: the X session; with "sem-bandeja", without the tray host.
 start_x() {
   # Xvfb picks a free display itself and writes its number once it accepts clients:
   # choosing a number here races with other tests' servers starting or going away.
@@ -79,9 +80,42 @@ start_x() {
   openbox >/dev/null 2>&1 &
   OPENBOX_PID=$!
   E2E_PIDS+=($OPENBOX_PID)
-  trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 --transparent false >/dev/null 2>&1 &
-  E2E_PIDS+=($!)
+  if [ "${1:-}" != sem-bandeja ]; then
+    trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 --transparent false >/dev/null 2>&1 &
+    E2E_PIDS+=($!)
+  fi
   sleep 1
+}
+
+# wm_state ID: the window's ICCCM state as the window manager set it (Normal, Iconic,
+# Withdrawn), empty when it has none.
+wm_state() { xprop -id "$1" WM_STATE 2>/dev/null | awk '/window state:/ {print $3}'; }
+
+# any_window NAME: the id of a window with that exact title, mapped or not.
+any_window() { xdotool search --name "^$1\$" 2>/dev/null | head -1; }
+
+# frame_xy ID: sets X and Y to the top-left corner of the window manager's frame of
+# the window (the client's corner less the frame extents the manager publishes).
+frame_xy() {
+  local ext left top
+  win_xy "$1"
+  ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p')
+  left=$(cut -d, -f1 <<<"$ext" | tr -d ' ')
+  top=$(cut -d, -f3 <<<"$ext" | tr -d ' ')
+  X=$((X - ${left:-0}))
+  Y=$((Y - ${top:-0}))
+}
+
+# A session bus of the test's own (dbus-daemon); DBUS_SESSION_BUS_ADDRESS names it.
+start_session_bus() {
+  command -v dbus-daemon >/dev/null || { log "dbus-daemon ausente; pulado"; exit 77; }
+  local addr="$E2E_TMP/bus-address"
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$addr" >/dev/null 2>&1 &
+  E2E_PIDS+=($!)
+  for _ in $(seq 50); do [ -s "$addr" ] && break; sleep 0.1; done
+  [ -s "$addr" ] || fail "dbus-daemon não iniciou"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$addr")
+  export DBUS_SESSION_BUS_ADDRESS
 }
 
 # A null sink, so the alarm has somewhere to play; absent where PulseAudio cannot run.
@@ -143,4 +177,63 @@ key() { # key WINDOW KEYS...
 close_window() {
   xdotool windowactivate --sync "$1" >/dev/null 2>&1
   xdotool key --clearmodifiers alt+F4
+}
+
+# start_avisora_at "YYYY-MM-DD HH:MM:SS" [ARGS...]: avisora itself (no wrapper process
+# between, so signals and its exit code are its own) under libfaketime, its clock
+# starting at that time; AVISORA_PID is its pid.
+start_avisora_at() {
+  local when=$1 lib
+  shift
+  lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1)
+  [ -n "$lib" ] || { log "libfaketime ausente; pulado"; exit 77; }
+  FAKETIME="@$when" FAKETIME_DONT_FAKE_MONOTONIC=1 LD_PRELOAD="$lib${LD_PRELOAD:+:$LD_PRELOAD}" \
+    "$AVISORA_BIN/avisora" "$@" &
+  AVISORA_PID=$!
+  E2E_PIDS+=($AVISORA_PID)
+}
+
+# wait_exit PID [SECONDS]: waits for a child of this shell to end; sets EXIT_CODE (empty
+# when it did not end in time).
+wait_exit() {
+  local pid=$1 secs=${2:-15}
+  EXIT_CODE=""
+  for _ in $(seq $((secs * 10))); do
+    kill -0 "$pid" 2>/dev/null || { wait "$pid"; EXIT_CODE=$?; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+
+# start_weston: a Wayland session instead of the X one: weston on its headless back
+# end (pixman, so it can take screenshots) with XWayland; sets WAYLAND_DISPLAY and
+# the DISPLAY of its XWayland. Skipped (77) where weston is missing.
+start_weston() {
+  local log="$E2E_TMP/weston.log" n=""
+  command -v weston >/dev/null && command -v Xwayland >/dev/null || { log "weston ou Xwayland ausente; pulado"; exit 77; }
+  # XWayland's sockets live here; Xvfb makes the folder itself, weston does not.
+  mkdir -p /tmp/.X11-unix 2>/dev/null && chmod 1777 /tmp/.X11-unix 2>/dev/null
+  export WAYLAND_DISPLAY="avisora-e2e-$$"
+  weston --backend=headless-backend.so --use-pixman --xwayland --debug --idle-time=0 \
+    --socket="$WAYLAND_DISPLAY" --width=1024 --height=768 >"$log" 2>&1 &
+  E2E_PIDS+=($!)
+  for _ in $(seq 150); do
+    n=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -1)
+    [ -n "$n" ] && break
+    sleep 0.1
+  done
+  [ -n "$n" ] || { cat "$log"; fail "o weston não iniciou o XWayland"; }
+  export DISPLAY=$n
+  xdpyinfo >/dev/null 2>&1 || fail "o XWayland do weston não responde"
+  sleep 1 # the shell's panel and background
+}
+
+# shot_weston NAME: the whole Wayland screen, as the compositor composes it.
+shot_weston() {
+  local dir="$E2E_TMP/shot.$$" f
+  mkdir -p "$dir"
+  (cd "$dir" && timeout 20 weston-screenshooter >/dev/null 2>&1)
+  f=$(ls "$dir"/*.png 2>/dev/null | head -1)
+  [ -n "$f" ] && mv "$f" "$E2E_SHOTS/$1.png" && LAST_SHOT="$E2E_SHOTS/$1.png"
+  rm -rf "$dir"
 }

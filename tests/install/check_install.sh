@@ -185,7 +185,7 @@ $(diff <(echo "$want") <(echo "$got"))"
     || fail "Maintainer sem nome e endereço de e-mail: $(field Maintainer)"
   [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
   depends=$(field Depends)
-  for p in libqt6widgets6 libsqlite3-0 libqt6multimedia6 libqt6svg6 qt6-translations-l10n; do
+  for p in libqt6widgets6 libsqlite3-0 libqt6multimedia6 libqt6svg6 qt6-translations-l10n qt6-qpa-plugins; do
     echo "$depends" | tr ',' '\n' | grep -qE "^ *$p( |\$)" || fail "Depends sem $p: $depends"
   done
   [ "$(echo "$depends" | tr ',' '\n' | sed 's/^ *//; s/ .*//' | sort | uniq -d)" = "" ] \

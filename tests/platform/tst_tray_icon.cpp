@@ -1,10 +1,11 @@
-// TrayIcon: the application icon, the right button's menu, inert left clicks.
+// TrayIcon: the application icon, the right button's menu, the clicks that open.
 #include "platform/application.h"
 #include "platform/tray_icon.h"
 #include "tests/support/test_main.h"
 
 #include <QMenu>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -14,7 +15,7 @@ class TestTrayIcon : public QObject {
     Q_OBJECT
 private slots:
     void iconMenuAndActivity();
-    void leftClicksDoNothing();
+    void clicksAreTold();
     void removedOnDestruction();
 };
 
@@ -41,7 +42,9 @@ void TestTrayIcon::iconMenuAndActivity()
     QVERIFY(!tray.isActive());
 }
 
-void TestTrayIcon::leftClicksDoNothing()
+// A single click (Activate), a double click and a middle click are told as opened();
+// none of them opens the menu, which is the right button's.
+void TestTrayIcon::clicksAreTold()
 {
     TrayIcon tray;
     QMenu menu;
@@ -50,11 +53,14 @@ void TestTrayIcon::leftClicksDoNothing()
             [&] { ++triggered; });
     tray.setMenu(&menu);
     tray.setActive(true);
+    QSignalSpy opened(&tray, &TrayIcon::opened);
     auto *icon = tray.findChild<QSystemTrayIcon *>();
     emit icon->activated(QSystemTrayIcon::Trigger);
     emit icon->activated(QSystemTrayIcon::DoubleClick);
     emit icon->activated(QSystemTrayIcon::MiddleClick);
+    emit icon->activated(QSystemTrayIcon::Context);
     QTest::qWait(20);
+    QCOMPARE(opened.size(), 3);
     QVERIFY(!menu.isVisible());
     QCOMPARE(triggered, 0);
 }

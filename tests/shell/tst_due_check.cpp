@@ -215,19 +215,54 @@ private slots:
 
     void cascade_data()
     {
+        QTest::addColumn<QPoint>("first");
         QTest::addColumn<int>("index");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QSize>("window");
         QTest::addColumn<QPoint>("expected");
-        QTest::newRow("a 1ª fica onde está") << 0 << QPoint(100, 100);
-        QTest::newRow("a 2ª") << 1 << QPoint(120, 120);
-        QTest::newRow("a 25ª") << 24 << QPoint(580, 580);
-        QTest::newRow("a 26ª volta ao topo") << 25 << QPoint(600, 0);
-        QTest::newRow("a 36ª volta à esquerda") << 35 << QPoint(0, 200);
+        const QRect tela(0, 0, 800, 600);
+        const QSize ponto(1, 1); // the corner alone decides
+        QTest::newRow("a 1ª fica onde está") << QPoint(100, 100) << 0 << tela << ponto << QPoint(100, 100);
+        QTest::newRow("a 2ª") << QPoint(100, 100) << 1 << tela << ponto << QPoint(120, 120);
+        QTest::newRow("a 25ª") << QPoint(100, 100) << 24 << tela << ponto << QPoint(580, 580);
+        QTest::newRow("a 26ª volta ao topo") << QPoint(100, 100) << 25 << tela << ponto << QPoint(600, 0);
+        QTest::newRow("a 36ª volta à esquerda") << QPoint(100, 100) << 35 << tela << ponto << QPoint(0, 200);
+
+        // A reminder window with its frame on 800 x 600: its right and bottom edges decide.
+        const QSize janela(430, 205);
+        QTest::newRow("a 14ª ainda cabe") << QPoint(100, 100) << 13 << tela << janela << QPoint(360, 360);
+        QTest::newRow("a 15ª sairia pela direita: volta à esquerda") << QPoint(100, 100) << 14 << tela << janela
+                                                                    << QPoint(0, 380);
+        QTest::newRow("a 16ª sairia por baixo: volta ao topo") << QPoint(100, 100) << 15 << tela << janela
+                                                              << QPoint(20, 0);
+        // 34 windows on 1280 x 800 from the centre: none leaves by the right or the bottom.
+        const QRect larga(0, 0, 1280, 800);
+        const QSize emoldurada(432, 212);
+        QTest::newRow("1280x800: a 15ª ainda cabe") << QPoint(424, 294) << 14 << larga << emoldurada
+                                                   << QPoint(704, 574);
+        QTest::newRow("1280x800: a 16ª volta ao topo") << QPoint(424, 294) << 15 << larga << emoldurada
+                                                      << QPoint(724, 0);
+        QTest::newRow("1280x800: a 22ª ainda cabe à direita") << QPoint(424, 294) << 21 << larga << emoldurada
+                                                             << QPoint(844, 120);
+        QTest::newRow("1280x800: a 23ª sairia pela direita") << QPoint(424, 294) << 22 << larga << emoldurada
+                                                            << QPoint(0, 140);
+        QTest::newRow("1280x800: a 34ª") << QPoint(424, 294) << 33 << larga << emoldurada << QPoint(220, 360);
+        // A panel above: the area starts below it, and so does the cascade's return.
+        QTest::newRow("com painel no topo: volta abaixo do painel")
+            << QPoint(424, 294) << 15 << QRect(0, 30, 1280, 770) << emoldurada << QPoint(724, 30);
     }
     void cascade()
     {
+        QFETCH(QPoint, first);
         QFETCH(int, index);
+        QFETCH(QRect, area);
+        QFETCH(QSize, window);
         QFETCH(QPoint, expected);
-        QCOMPARE(CascadePosition(QPoint(100, 100), index, QSize(800, 600)), expected);
+        const QPoint at = CascadePosition(first, index, area, window);
+        QCOMPARE(at, expected);
+        if (window.width() > 1) { // the whole window is inside the area
+            QVERIFY(area.contains(QRect(at, window)));
+        }
     }
 
     void cascadeOfOneCheck()

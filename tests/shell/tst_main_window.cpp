@@ -130,17 +130,31 @@ private slots:
         QVERIFY(!Application::instance()->isMinimized());
     }
 
-    // From the tray a single click on the icon does nothing; a double click brings the
-    // main window back as "Opções" does.
-    void trayDoubleClickBringsTheMainWindowBack()
+    // From the tray a single click (a StatusNotifierItem host's Activate), a double
+    // click or a middle click on the icon brings the main window back as "Opções"
+    // does; the right button's menu is Qt's own and brings nothing.
+    void trayClickBringsTheMainWindowBack_data()
     {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<bool>("bringsBack");
+        QTest::newRow("clique (Activate)") << int(QSystemTrayIcon::Trigger) << true;
+        QTest::newRow("clique duplo") << int(QSystemTrayIcon::DoubleClick) << true;
+        QTest::newRow("clique do meio") << int(QSystemTrayIcon::MiddleClick) << true;
+        QTest::newRow("botão direito") << int(QSystemTrayIcon::Context) << false;
+    }
+    void trayClickBringsTheMainWindowBack()
+    {
+        QFETCH(int, reason);
+        QFETCH(bool, bringsBack);
         m_main->close();
         QVERIFY(inTray(m_main.get()));
         auto *icon = m_main->findChild<QSystemTrayIcon *>(QStringLiteral("trayIcon"));
         QVERIFY(icon);
-        emit icon->activated(QSystemTrayIcon::Trigger);
-        QVERIFY(inTray(m_main.get()));
-        emit icon->activated(QSystemTrayIcon::DoubleClick);
+        emit icon->activated(QSystemTrayIcon::ActivationReason(reason));
+        if (!bringsBack) {
+            QVERIFY(inTray(m_main.get()));
+            return;
+        }
         QVERIFY(m_main->isVisible());
         QVERIFY(!m_main->isMinimized());
         QVERIFY(!Application::instance()->isMinimized());
