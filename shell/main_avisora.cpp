@@ -21,14 +21,14 @@ int main(int argc, char **argv)
 {
     using namespace avisora;
 
-    // A write to a connection the other side closed (the session manager's at
-    // log-off, a pipe the output went to) fails instead of ending the program.
-    ignoreBrokenPipes();
-
     // "--novo", "--lista" ...: a command on the data, beside any running instance,
     // without a window and without the single-instance guard.
     if (cli::wanted(argc, argv))
         return cli::runProgram(argc, argv);
+
+    // A write to a connection the other side closed (the session manager's ICE
+    // connection at log-off) fails instead of ending the resident program.
+    ignoreBrokenPipes();
 
     // One instance: a second start ends at once with code 0, and brings the running
     // one's main window forward (unless it too was started into the tray, as at login).
