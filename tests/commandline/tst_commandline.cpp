@@ -7,6 +7,7 @@
 #include "tests/support/core/fake_clock.h"
 #include "tests/support/core/test_alias.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -295,16 +296,19 @@ void TestCommandLine::arguments_data()
     QTest::newRow("exporta sem arquivo") << QStringList{"--exporta"} << 1 << QString()
                                          << QStringLiteral("--exporta precisa do nome do arquivo .ics")
                                          << QStringList{};
-    QTest::newRow("exporta para pasta inexistente") << QStringList{"--exporta", "/nao/existe/copia.ics"} << 1
-                                                    << QString() << QStringLiteral("não foi possível gravar /nao/existe/copia.ics: a pasta ")
-                                                    << QStringList{};
+    // A folder that is not there, inside the temporary folder of whatever machine runs this.
+    const QString ausente = QDir(QDir::tempPath()).filePath(
+        QStringLiteral("avisora-pasta-ausente-%1").arg(QCoreApplication::applicationPid()));
+    QTest::newRow("exporta para pasta inexistente")
+        << QStringList{"--exporta", ausente + QStringLiteral("/copia.ics")} << 1 << QString()
+        << QStringLiteral("não foi possível gravar %1/copia.ics: a pasta ").arg(ausente) << QStringList{};
     QTest::newRow("exporta para uma pasta") << QStringList{"--exporta", QDir::tempPath()} << 1 << QString()
                                             << QStringLiteral(": é uma pasta, não um arquivo") << QStringList{};
     QTest::newRow("importa uma pasta") << QStringList{"--importa", QDir::tempPath()} << 1 << QString()
                                        << QStringLiteral(": é uma pasta, não um arquivo") << QStringList{};
-    QTest::newRow("importa arquivo inexistente") << QStringList{"--importa", "/nao/existe/agenda.ics"} << 1
-                                                 << QString() << QStringLiteral("não foi possível ler /nao/existe/agenda.ics: o arquivo não existe")
-                                                 << QStringList{};
+    QTest::newRow("importa arquivo inexistente")
+        << QStringList{"--importa", ausente + QStringLiteral("/agenda.ics")} << 1 << QString()
+        << QStringLiteral("não foi possível ler %1/agenda.ics: o arquivo não existe").arg(ausente) << QStringList{};
 }
 
 void TestCommandLine::arguments()

@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -411,7 +412,8 @@ void TestConfigWindow::browseCancelled()
 // exists says nothing more.
 void TestConfigWindow::missingSoundPlaysTheDefault()
 {
-    const QString ausente = QDir::toNativeSeparators(QStringLiteral("/instalacao/antiga/sons/Sino.wav"));
+    const QString ausente = QDir::toNativeSeparators(QDir(QDir::tempPath()).filePath(
+        QStringLiteral("avisora-instalacao-antiga-%1/sons/Sino.wav").arg(QCoreApplication::applicationPid())));
     escreveRegistro(ausente, 0, 11);
     criaJanela();
     m_janela->show();
