@@ -137,6 +137,7 @@ void TformConversor::createControls()
     DBMemoLembrete->setDataSource(m_dataLembretes);
     DBMemoLembrete->setDataField(QStringLiteral("Lembrete"));
     DBMemoLembrete->setVisible(false);
+    DBMemoLembrete->setMaxLength(1023); // follows the cursor: a longer row is never laid out whole
     DBMemoLembrete->setFocusPolicy(Qt::NoFocus);
 
     GradBtn2->setFocus();
