@@ -164,6 +164,7 @@ private slots:
     void closedPipeEndsTheListing_data();
     void closedPipeEndsTheListing();
     void unwritableOutputIsAnError();
+    void missingDatabase_data();
     void missingDatabase();
     void exportThenImportIntoEmptyDatabase();
     void restoreIsByteForByte();
@@ -547,19 +548,51 @@ void TestCommandLine::unwritableOutputIsAnError()
     QCOMPARE(p.exitCode(), 1);
 }
 
+void TestCommandLine::missingDatabase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no file") << "none" << "não existe";
+    QTest::newRow("0 bytes") << "empty" << "arquivo vazio";
+    QTest::newRow("a database without tables") << "tableless" << "arquivo vazio";
+}
+
+// A missing alias, and an empty one (which setting up treats as missing), are never
+// made into a database by a command: the file stays as it was.
 void TestCommandLine::missingDatabase()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
     TestAlias alias;
-    QFile::remove(alias.databasePath());
+    const QString db = alias.databasePath();
+    alias.closeConnection();
+    for (const char *sufixo : {"", "-wal", "-shm"})
+        QFile::remove(db + QLatin1String(sufixo));
+    if (kind == QLatin1String("empty")) {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (kind == QLatin1String("tableless")) {
+        Connection(db, Connection::OpenMode::Create, QStringLiteral("teste")).scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
+    const QByteArray before = [&] {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     for (const QStringList &args : {QStringList{"--novo", "25/12/2026 18:00", "x"}, QStringList{"--lista"},
                                     QStringList{"--exporta", alias.folder() + "/c.ics"}}) {
         const Saida s = roda(args);
         QCOMPARE(s.codigo, 2);
-        QVERIFY2(s.err.startsWith(QStringLiteral("avisora: O alias")) && s.err.contains(QStringLiteral("não existe")),
+        QVERIFY2(s.err.startsWith(QStringLiteral("avisora: O alias")) && s.err.contains(says)
+                     && s.err.contains(QStringLiteral("avisora_instala")),
                  qPrintable(s.err));
         QVERIFY(s.out.isEmpty());
     }
-    QVERIFY(!QFile::exists(alias.databasePath()));
+    QCOMPARE(QFile::exists(db), kind != QLatin1String("none"));
+    if (kind != QLatin1String("none")) {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
     QVERIFY(!QFile::exists(alias.folder() + "/c.ics"));
 }
 
