@@ -407,11 +407,25 @@ int importa(const QStringList &args, QTextStream &out)
     QFile arquivo(caminho);
     if (!arquivo.open(QIODevice::ReadOnly))
         arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, motivo(caminho, arquivo.errorString(), false)));
-    if (arquivo.size() > kMaiorArquivo)
+    const auto grandeDemais = [&] {
         arquivoRuim(QStringLiteral("%1 tem mais de %2 MiB; divida-o em arquivos menores").arg(caminho).arg(kMaiorArquivo >> 20));
-    const QByteArray texto = arquivo.readAll();
-    if (arquivo.error() != QFileDevice::NoError)
-        arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, motivo(caminho, arquivo.errorString(), false)));
+    };
+    if (!arquivo.isSequential() && arquivo.size() > kMaiorArquivo)
+        grandeDemais();
+    // The cap counts what is read: a pipe, a device or a file growing meanwhile say
+    // nothing true through size() (0 for /dev/zero and for <(cat agenda.ics)).
+    QByteArray texto;
+    char bloco[64 * 1024];
+    for (;;) {
+        const qint64 n = arquivo.read(bloco, sizeof bloco);
+        if (n < 0)
+            arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, motivo(caminho, arquivo.errorString(), false)));
+        if (n == 0)
+            break;
+        if (texto.size() + n > kMaiorArquivo)
+            grandeDemais();
+        texto.append(bloco, n);
+    }
     const ical::ReadResult lido = ical::readCalendar(
         texto, QTimeZone::systemTimeZone(), {Clock::current().now(), o.flag(QStringLiteral("--passados"))});
     if (!lido.error.isEmpty())
