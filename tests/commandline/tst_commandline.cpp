@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <tuple>
+#include <csignal>
+#include <thread>
 
 #ifdef Q_OS_LINUX
 #include <unistd.h>
@@ -164,6 +166,8 @@ private slots:
     void closedPipeEndsTheListing_data();
     void closedPipeEndsTheListing();
     void unwritableOutputIsAnError();
+    void importCapsWhatItReads_data();
+    void importCapsWhatItReads();
     void missingDatabase_data();
     void missingDatabase();
     void exportThenImportIntoEmptyDatabase();
@@ -546,6 +550,49 @@ void TestCommandLine::unwritableOutputIsAnError()
     QVERIFY2(erro.startsWith(QStringLiteral("avisora: a saída não pôde ser gravada: ")) && erro.count(u'\n') == 1,
              qPrintable(erro));
     QCOMPARE(p.exitCode(), 1);
+}
+
+void TestCommandLine::importCapsWhatItReads_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("/dev/zero (never ends, size 0)") << "zero";
+    QTest::newRow("17 MiB through a pipe (size 0)") << "pipe";
+}
+
+// The 16 MiB cap holds for what size() says nothing true about.
+void TestCommandLine::importCapsWhatItReads()
+{
+#ifdef _WIN32
+    QSKIP("no /dev/zero nor mkfifo on Windows");
+#else
+    QFETCH(QString, kind);
+    TestAlias alias;
+    const int antes = alias.count();
+    // The import stops reading midway: the writer's end then gets EPIPE, not a signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    QString arquivo = QStringLiteral("/dev/zero");
+    std::thread escritor;
+    if (kind == QLatin1String("pipe")) {
+        arquivo = alias.folder() + QStringLiteral("/agenda.ics");
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {arquivo}), 0);
+        escritor = std::thread([arquivo] {
+            QFile f(arquivo);
+            if (!f.open(QIODevice::WriteOnly))
+                return;
+            QByteArray evento = "BEGIN:VEVENT\r\nDTSTART:20261201T100000Z\r\nSUMMARY:x\r\nEND:VEVENT\r\n";
+            f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//PT\r\n");
+            for (qint64 escrito = 0; escrito < 17 * 1024 * 1024 && f.write(evento) > 0; escrito += evento.size()) {
+            }
+            f.write("END:VCALENDAR\r\n");
+        });
+    }
+    const Saida s = roda({"--importa", arquivo});
+    if (escritor.joinable())
+        escritor.join();
+    QCOMPARE(s.codigo, 1);
+    QVERIFY2(s.err.contains(QStringLiteral("mais de 16 MiB")), qPrintable(s.err));
+    QCOMPARE(alias.count(), antes);
+#endif
 }
 
 void TestCommandLine::missingDatabase_data()
