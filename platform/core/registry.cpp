@@ -202,6 +202,8 @@ QJsonObject loadFile(const QString &path)
     const QFileInfo info(path);
     if (!info.exists())
         return {};
+    if (info.isDir())
+        throw RegistryError(QStringLiteral("O arquivo de registro %1 é uma pasta.").arg(path));
     QByteArray bytes;
     bool legivel = info.isFile() && info.size() <= kMaiorArquivo;
     if (legivel) {
