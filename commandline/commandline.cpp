@@ -236,18 +236,45 @@ QString rotulo(int codigo)
     return codigo >= 1 && codigo <= 5 ? kRotulos[codigo - 1] : kRotulos[0];
 }
 
+// A stored text as a terminal line: every control character (C0, DEL, C1) written as
+// \xHH, so that a text from an imported file cannot clear or retitle the terminal.
+QString visivel(const QString &texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            out += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, u'0').toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString linhaDe(const ical::Entry &e)
 {
     static const QRegularExpression fimDeLinha(QStringLiteral("\r\n|\r|\n")); // compiled once, not once a line
     return QStringLiteral("%1 %2  %3  %4")
         .arg(e.data.toString(QStringLiteral("dd/MM/yyyy")), e.hora.toString(QStringLiteral("HH:mm")),
-             rotulo(e.repeticao).leftJustified(13), e.texto.section(fimDeLinha, 0, 0));
+             rotulo(e.repeticao).leftJustified(13), visivel(e.texto.section(fimDeLinha, 0, 0)));
+}
+
+// The stored Repeticao read as the due check reads it: only a whole number 1..5 is a
+// code; a 2.7, a 4294967298 (which a cast to int makes 2) or a text is no repetition,
+// so the listing and the export show what the reminder window does.
+int codigoArmazenado(const QVariant &valor)
+{
+    if (valor.typeId() != QMetaType::LongLong)
+        return 0;
+    const qlonglong codigo = valor.toLongLong();
+    return codigo >= 1 && codigo <= 5 ? int(codigo) : 0;
 }
 
 ical::Entry entradaDe(const DataSet &q)
 {
     return {ToQDate(q.asDateTime(QStringLiteral("Data"))), ToQTime(q.asDateTime(QStringLiteral("Hora"))),
-            q.asString(QStringLiteral("Lembrete")), int(q.asInteger(QStringLiteral("Repeticao"))),
+            q.asString(QStringLiteral("Lembrete")), codigoArmazenado(q.value(QStringLiteral("Repeticao"))),
             q.asInteger(QStringLiteral("Codigo"))};
 }
 

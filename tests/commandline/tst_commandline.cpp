@@ -166,6 +166,8 @@ private slots:
     void closedPipeEndsTheListing_data();
     void closedPipeEndsTheListing();
     void unwritableOutputIsAnError();
+    void storedValuesListedAsTheWindowsReadThem_data();
+    void storedValuesListedAsTheWindowsReadThem();
     void importCapsWhatItReads_data();
     void importCapsWhatItReads();
     void missingDatabase_data();
@@ -550,6 +552,46 @@ void TestCommandLine::unwritableOutputIsAnError()
     QVERIFY2(erro.startsWith(QStringLiteral("avisora: a saída não pôde ser gravada: ")) && erro.count(u'\n') == 1,
              qPrintable(erro));
     QCOMPARE(p.exitCode(), 1);
+}
+
+void TestCommandLine::storedValuesListedAsTheWindowsReadThem_data()
+{
+    QTest::addColumn<QVariant>("repeticao");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<bool>("regra"); // the export writes an RRULE
+    QTest::newRow("código 2.7: nenhum") << QVariant(2.7) << "a" << "15/12/2026 10:00  Sem repetição  a" << false;
+    QTest::newRow("código 4294967298: nenhum") << QVariant(4294967298LL) << "b" << "15/12/2026 10:00  Sem repetição  b" << false;
+    QTest::newRow("código 3: semanal") << QVariant(3) << "c" << "15/12/2026 10:00  Semanal        c" << true;
+    QTest::newRow("controles de terminal escapados")
+        << QVariant(1) << "\x1b]0;outro título\x07\x1b[2J\x7f\u0085fim\r\nsegunda"
+        << "15/12/2026 10:00  Sem repetição  \\x1B]0;outro título\\x07\\x1B[2J\\x7F\\x85fim" << false;
+}
+
+// A code the reminder window takes for no repetition is no repetition in the listing
+// and in the export too (a round trip would make it a real one); a stored control
+// character reaches the terminal as text, never as a command to it.
+void TestCommandLine::storedValuesListedAsTheWindowsReadThem()
+{
+    QFETCH(QVariant, repeticao);
+    QFETCH(QString, texto);
+    QFETCH(QString, linha);
+    QFETCH(bool, regra);
+    TestAlias alias;
+    alias.addReminder({2026, 12, 15}, {10, 0}, texto, repeticao);
+    for (const char *comando : {"--lista", "--procura"}) {
+        const Saida s = comando == QByteArray("--lista") ? roda({comando}) : roda({comando, "fim"});
+        if (comando == QByteArray("--procura") && !texto.contains(QStringLiteral("fim")))
+            continue;
+        QCOMPARE(s.codigo, 0);
+        QCOMPARE(s.out, linha + QLatin1Char('\n'));
+    }
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("c.ics"));
+    QCOMPARE(roda({"--exporta", arquivo}).codigo, 0);
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll().contains("RRULE"), regra);
 }
 
 void TestCommandLine::importCapsWhatItReads_data()
