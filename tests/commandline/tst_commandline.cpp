@@ -559,7 +559,7 @@ void TestCommandLine::storedValuesListedAsTheWindowsReadThem_data()
     QTest::addColumn<QVariant>("repeticao");
     QTest::addColumn<QString>("texto");
     QTest::addColumn<QString>("linha");
-    QTest::addColumn<bool>("regra"); // the export writes an RRULE
+    QTest::addColumn<bool>("regra"); // the export writes a daily or weekly RRULE
     QTest::newRow("código 2.7: nenhum") << QVariant(2.7) << "a" << "15/12/2026 10:00  Sem repetição  a" << false;
     QTest::newRow("código 4294967298: nenhum") << QVariant(4294967298LL) << "b" << "15/12/2026 10:00  Sem repetição  b" << false;
     QTest::newRow("código 3: semanal") << QVariant(3) << "c" << "15/12/2026 10:00  Semanal        c" << true;
@@ -591,7 +591,9 @@ void TestCommandLine::storedValuesListedAsTheWindowsReadThem()
     QCOMPARE(roda({"--exporta", arquivo}).codigo, 0);
     QFile f(arquivo);
     QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll().contains("RRULE"), regra);
+    // (The time zone's own rules are yearly.)
+    const QByteArray ics = f.readAll();
+    QCOMPARE(ics.contains("RRULE:FREQ=DAILY") || ics.contains("RRULE:FREQ=WEEKLY"), regra);
 }
 
 void TestCommandLine::importCapsWhatItReads_data()
