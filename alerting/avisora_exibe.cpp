@@ -51,12 +51,14 @@ QString textoDe(const std::exception &error)
 }
 
 // The standard error box, after the current handler has run to its end: never a
-// nested message loop inside the show or close handling of a window.
+// nested message loop inside the show or close handling of a window. Through the
+// program's single box: a failure that lasts (a locked database) meets every window's
+// mark and write, and shows one box for all of them.
 void reportaErro(const QString &texto)
 {
     QTimer::singleShot(0, qApp, [texto] {
         if (Application *app = Application::instance())
-            app->showException(texto);
+            app->reportError(texto);
     });
 }
 
@@ -185,6 +187,7 @@ void TformExibeLembretes::createControls()
     DBMemoLembrete = new DBMemo(this);
     DBMemoLembrete->setObjectName(QStringLiteral("DBMemoLembrete"));
     DBMemoLembrete->setWordWrap(false);
+    DBMemoLembrete->setMaxLength(kMaxTexto); // a longer row is never laid out whole
     DBMemoLembrete->setDataSource(m_dataLembretes);
     DBMemoLembrete->setDataField(QStringLiteral("Lembrete"));
     DBMemoLembrete->setVisible(false);

@@ -236,18 +236,45 @@ QString rotulo(int codigo)
     return codigo >= 1 && codigo <= 5 ? kRotulos[codigo - 1] : kRotulos[0];
 }
 
+// A stored text as a terminal line: every control character (C0, DEL, C1) written as
+// \xHH, so that a text from an imported file cannot clear or retitle the terminal.
+QString visivel(const QString &texto)
+{
+    QString out;
+    out.reserve(texto.size());
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u <= 0x9f))
+            out += QStringLiteral("\\x") + QString::number(u, 16).rightJustified(2, u'0').toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString linhaDe(const ical::Entry &e)
 {
     static const QRegularExpression fimDeLinha(QStringLiteral("\r\n|\r|\n")); // compiled once, not once a line
     return QStringLiteral("%1 %2  %3  %4")
         .arg(e.data.toString(QStringLiteral("dd/MM/yyyy")), e.hora.toString(QStringLiteral("HH:mm")),
-             rotulo(e.repeticao).leftJustified(13), e.texto.section(fimDeLinha, 0, 0));
+             rotulo(e.repeticao).leftJustified(13), visivel(e.texto.section(fimDeLinha, 0, 0)));
+}
+
+// The stored Repeticao read as the due check reads it: only a whole number 1..5 is a
+// code; a 2.7, a 4294967298 (which a cast to int makes 2) or a text is no repetition,
+// so the listing and the export show what the reminder window does.
+int codigoArmazenado(const QVariant &valor)
+{
+    if (valor.typeId() != QMetaType::LongLong)
+        return 0;
+    const qlonglong codigo = valor.toLongLong();
+    return codigo >= 1 && codigo <= 5 ? int(codigo) : 0;
 }
 
 ical::Entry entradaDe(const DataSet &q)
 {
     return {ToQDate(q.asDateTime(QStringLiteral("Data"))), ToQTime(q.asDateTime(QStringLiteral("Hora"))),
-            q.asString(QStringLiteral("Lembrete")), int(q.asInteger(QStringLiteral("Repeticao"))),
+            q.asString(QStringLiteral("Lembrete")), codigoArmazenado(q.value(QStringLiteral("Repeticao"))),
             q.asInteger(QStringLiteral("Codigo"))};
 }
 
@@ -407,11 +434,25 @@ int importa(const QStringList &args, QTextStream &out)
     QFile arquivo(caminho);
     if (!arquivo.open(QIODevice::ReadOnly))
         arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, motivo(caminho, arquivo.errorString(), false)));
-    if (arquivo.size() > kMaiorArquivo)
+    const auto grandeDemais = [&] {
         arquivoRuim(QStringLiteral("%1 tem mais de %2 MiB; divida-o em arquivos menores").arg(caminho).arg(kMaiorArquivo >> 20));
-    const QByteArray texto = arquivo.readAll();
-    if (arquivo.error() != QFileDevice::NoError)
-        arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, motivo(caminho, arquivo.errorString(), false)));
+    };
+    if (!arquivo.isSequential() && arquivo.size() > kMaiorArquivo)
+        grandeDemais();
+    // The cap counts what is read: a pipe, a device or a file growing meanwhile say
+    // nothing true through size() (0 for /dev/zero and for <(cat agenda.ics)).
+    QByteArray texto;
+    char bloco[64 * 1024];
+    for (;;) {
+        const qint64 n = arquivo.read(bloco, sizeof bloco);
+        if (n < 0)
+            arquivoRuim(QStringLiteral("não foi possível ler %1: %2").arg(caminho, motivo(caminho, arquivo.errorString(), false)));
+        if (n == 0)
+            break;
+        if (texto.size() + n > kMaiorArquivo)
+            grandeDemais();
+        texto.append(bloco, n);
+    }
     const ical::ReadResult lido = ical::readCalendar(
         texto, QTimeZone::systemTimeZone(), {Clock::current().now(), o.flag(QStringLiteral("--passados"))});
     if (!lido.error.isEmpty())

@@ -8,6 +8,7 @@
 #include "platform/db_controls.h"
 #include "platform/core/errors.h"
 #include "platform/grad_btn.h"
+#include "platform/memo.h"
 #include "platform/message_box.h"
 #include "store/avisora_dados.h"
 
@@ -65,6 +66,13 @@ QString TformConversor::textoSucesso()
 QString TformConversor::textoErro()
 {
     return QStringLiteral("Erro na conversão de dados.");
+}
+
+QString TformConversor::textoCortados(const QStringList &arquivos)
+{
+    return QStringLiteral("Os textos destes lembretes passavam de %1 caracteres e foram guardados só até aí: %2.")
+        .arg(kMaxTexto)
+        .arg(arquivos.join(QStringLiteral(", ")));
 }
 
 QString TformConversor::textoProduto()
@@ -137,6 +145,7 @@ void TformConversor::createControls()
     DBMemoLembrete->setDataSource(m_dataLembretes);
     DBMemoLembrete->setDataField(QStringLiteral("Lembrete"));
     DBMemoLembrete->setVisible(false);
+    DBMemoLembrete->setMaxLength(1023); // follows the cursor: a longer row is never laid out whole
     DBMemoLembrete->setFocusPolicy(Qt::NoFocus);
 
     GradBtn2->setFocus();
@@ -219,6 +228,7 @@ void TformConversor::ConverteDados()
     bool sucesso = false;
     bool cursorOcupado = false;
     QString erro;
+    QStringList cortados; // the texts above the limit, named by their file
     converter::LegacyReader leitor;
     try {
         QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -241,8 +251,12 @@ void TformConversor::ConverteDados()
             m_lembretes->setAsDateTime(QStringLiteral("Hora"), registro.dataHora);
             m_lembretes->setAsInteger(QStringLiteral("Repeticao"), 1);
             // Straight into the field, not through the hidden memo's document, which
-            // would turn no-break spaces into spaces: the text is stored as read.
-            m_lembretes->setAsString(QStringLiteral("Lembrete"), registro.texto);
+            // would turn no-break spaces into spaces: the text is stored as read, cut
+            // to the 1023 characters every window takes (a 1.x text may be megabytes).
+            const QString texto = Memo::cutToLength(registro.texto, kMaxTexto);
+            if (texto.size() < registro.texto.size())
+                cortados << QStringLiteral("%1.LBT (%2 caracteres)").arg(registro.numero).arg(registro.texto.size());
+            m_lembretes->setAsString(QStringLiteral("Lembrete"), texto);
             m_lembretes->post();
         }
         if (leitor.hasError())
@@ -265,6 +279,8 @@ void TformConversor::ConverteDados()
     if (cursorOcupado)
         QApplication::restoreOverrideCursor();
     MessageBox::notice(this, sucesso ? textoSucesso() : textoErro(), textoProduto());
+    if (!cortados.isEmpty())
+        MessageBox::notice(this, textoCortados(cortados), textoProduto());
     if (!sucesso) {
         // What failed, in the standard error box, as any error of a handler.
         if (Application *app = Application::instance())

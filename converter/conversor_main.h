@@ -70,6 +70,9 @@ public:
     static QString textoSucesso();       // "Conversão de dados concluída"
     static QString textoErro();          // "Erro na conversão de dados."
     static QString textoProduto();       // "Avisora 99", caption of the messages
+    // After a run that cut texts above kMaxTexto: names each file and its length.
+    static QString textoCortados(const QStringList &arquivos);
+    static constexpr int kMaxTexto = 1023;
     static QString textoDialogo();       // "Procurar dados do Avisora 1.x"
     static QString filtroDialogo();      // "Dados do Avisora|Reminder.dat"
 

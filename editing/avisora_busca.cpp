@@ -104,6 +104,7 @@ void TformProcuraLembretes::createControls()
     DBMemoLembretes->setAccessibleName(QStringLiteral("Texto do lembrete"));
     DBGrid1->setAccessibleName(QStringLiteral("Lembretes encontrados"));
     DBMemoLembretes->setReadOnlyLink(true);
+    DBMemoLembretes->setMaxLength(1023); // a longer row shows its first 1023 characters
     DBMemoLembretes->setWordWrap(true);
     DBMemoLembretes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     DBMemoLembretes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -95,6 +95,7 @@ void TformIncluiLembretes::createControls()
     DBMemoLembrete->setDataSource(m_dataLembretes);
     DBMemoLembrete->setDataField(QStringLiteral("Lembrete"));
     DBMemoLembrete->setVisible(false);
+    DBMemoLembrete->setMaxLength(kMaxTexto); // follows the cursor: a longer row is never laid out whole
     DBMemoLembrete->setFocusPolicy(Qt::NoFocus);
 
     // Each label names the field under it.

@@ -132,6 +132,10 @@ struct Block {
     int last = 0;    // index into lines of END
 };
 
+// Levels of components below VCALENDAR that a file may nest (a calendar uses two:
+// VEVENT > VALARM, VTIMEZONE > STANDARD).
+constexpr int kMaxNiveis = 16;
+
 struct Scan {
     QList<Line> lines;
     QList<Block> blocks; // in the order of their BEGIN
@@ -234,6 +238,14 @@ Scan scan(const QByteArray &bytes)
             return out;
         }
         if (name == u"BEGIN") {
+            // Refused before libical builds the tree: its parse, its free and the walks
+            // here go down the tree by recursion, and 58,000 levels overflow the stack.
+            if (open.size() > kMaxNiveis) {
+                out.error = lineError(line.number, QStringLiteral("componentes aninhados em mais de %1 níveis: %2")
+                                                       .arg(kMaxNiveis)
+                                                       .arg(shown(line.text)));
+                return out;
+            }
             open.append(out.blocks.size());
             out.blocks.append({value, int(open.size()) - 1, i, i});
         } else if (name == u"END") {

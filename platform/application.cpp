@@ -154,6 +154,14 @@ void Application::showException(const QString &text)
     MessageBox::notice(activeWindow(), text, caption);
 }
 
+void Application::reportError(const QString &text)
+{
+    if (m_errorReporter)
+        m_errorReporter(text);
+    else
+        showException(text);
+}
+
 bool Application::notify(QObject *receiver, QEvent *event)
 {
     // Exceptions must not cross the event loop: whatever a handler throws ends that

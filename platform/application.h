@@ -67,6 +67,13 @@ public:
     // The standard error box: modal, no icon, caption the title, the error's text.
     void showException(const std::exception &error);
     void showException(const QString &text);
+    // An error that may come again and again while its cause lasts (a locked or
+    // read-only database meeting every window's write): shown through the reporter
+    // set (the resident program's single box, which keeps one box open at a time for
+    // all of them), else as showException does.
+    using ErrorReporter = std::function<void(const QString &text)>;
+    void setErrorReporter(ErrorReporter reporter) { m_errorReporter = std::move(reporter); }
+    void reportError(const QString &text);
 
     bool notify(QObject *receiver, QEvent *event) override;
 
@@ -99,6 +106,7 @@ private:
     bool m_applyingMinimize = false;
     std::optional<bool> m_trayOverride;
     Lote m_lote;
+    ErrorReporter m_errorReporter;
 };
 
 // A window of the program: fixed client size, background picture, the show,

@@ -138,7 +138,7 @@ void DBMemo::reload()
 {
     QString text;
     if (fieldReady() && (boundSet()->hasCurrentRow() || isEditing(boundSet())))
-        text = boundSet()->asString(m_field);
+        text = cutToLength(boundSet()->asString(m_field), maxLength());
     // Compared in the memo's own form: replacing an equal text would move the caret
     // and raise a change for nothing.
     if (shownForm(text) == toPlainText())

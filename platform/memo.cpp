@@ -150,6 +150,28 @@ QStringList Memo::lines() const
     return out;
 }
 
+QString Memo::cutToLength(const QString &text, int length)
+{
+    if (length <= 0 || text.size() <= length / 2)
+        return text; // fits whatever its breaks
+    int left = length;
+    int i = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        const bool pair = c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n';
+        const bool lone = c == u'\r' || c == u'\n';
+        const int cost = pair || lone ? 2 : 1;
+        if (cost > left)
+            break;
+        left -= cost;
+        if (pair)
+            ++i;
+    }
+    if (i > 0 && i < text.size() && text.at(i - 1).isHighSurrogate() && text.at(i).isLowSurrogate())
+        --i;
+    return i < text.size() ? text.left(i) : text;
+}
+
 void Memo::setStoredText(const QString &text) { setPlainText(normalizedBreaks(text)); }
 
 QString Memo::storedText() const

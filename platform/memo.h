@@ -19,8 +19,15 @@ public:
 
     // The lines as shown, wrapped at the memo's width when word wrap is on.
     QStringList lines() const;
-    // Empties the memo and takes the lines of text split only at CR LF, CR or LF.
+    // Empties the memo and takes the lines of text split only at CR LF, CR or LF (the
+    // whole text, whatever maxLength()).
     void setStoredText(const QString &text);
+    // The first characters of text that fit in length stored characters (a CR LF, a lone
+    // CR or LF counts two; a pair of surrogates is never split); length 0: text whole.
+    // A text longer than the limit (a row written by another program) is cut with it
+    // before a memo shows it: laying out megabytes holds the interface thread for
+    // minutes. A data-aware memo cuts the rows it shows to its maxLength().
+    static QString cutToLength(const QString &text, int length);
     // The text with every line break written as CR LF (no CR LF after the last line).
     QString storedText() const;
     // Each shown line followed by CR LF, the last one too: the memo's soft wraps

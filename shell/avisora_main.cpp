@@ -185,10 +185,12 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments, int showComma
                 const QString texto = QString::fromUtf8(error.what());
                 QTimer::singleShot(0, qApp, [texto] {
                     if (auto *app = Application::instance())
-                        app->showException(texto);
+                        app->reportError(texto);
                 });
             }
         });
+        // The reminder windows' failures share the check's box.
+        app->setErrorReporter([this](const QString &texto) { reportaErro(texto); });
         // The autostart entry starts the program at login, in the tray: a session
         // manager that restored it too would start a second one, with Qt's restart
         // command ("-session <id>", no "minimize"), which shows the main window.
@@ -209,8 +211,10 @@ TformAvisora2Main::~TformAvisora2Main()
     // object is gone: they no longer report to it.
     for (QObject *child : children())
         disconnect(child, &QObject::destroyed, this, nullptr);
-    if (auto *app = Application::instance())
+    if (auto *app = Application::instance()) {
         app->setLote({});
+        app->setErrorReporter({});
+    }
 }
 
 void TformAvisora2Main::TimerCheckTimer()
@@ -278,7 +282,8 @@ void TformAvisora2Main::ChecaLembretes()
             window->RepeticaoLembrete = devido.repeticao;
             window->CodigoLembrete = devido.codigo;
             window->memoLembrete->clear();
-            window->memoLembrete->setStoredText(devido.texto);
+            // A longer row (written by another program) shows what fits, at once.
+            window->memoLembrete->setStoredText(Memo::cutToLength(devido.texto, window->memoLembrete->maxLength()));
             window->show(); // marks its reminder as shown
             if (opened == 0)
                 first = window->pos(); // where it was asked for; the manager's place follows

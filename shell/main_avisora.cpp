@@ -53,6 +53,9 @@ int main(int argc, char **argv)
     // And one resident program per database, whatever runtime folder this start sees.
     if (!SingleInstance::acquireFile(Database::aliasPath() + QStringLiteral("-avisora.lock")))
         return 0;
+    // The same database reached through a symbolic or a hard link: its own lock.
+    if (!SingleInstance::acquireFileItself(Database::aliasPath()))
+        return 0;
     app.setQuitOnLastWindowClosed(false);
 
     const int showCommand = launcherShowCommand();

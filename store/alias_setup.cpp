@@ -13,12 +13,33 @@ namespace avisora {
 
 namespace {
 
-// A plain file of 0 bytes with no write-ahead log holding pages for it: nothing in it.
+// A database without a single table (what an earlier opening of a 0-byte file made):
+// nothing in it either.
+bool isDatabaseWithoutTables(const QString &path)
+{
+    // SQLite reads a file shorter than its header as an empty database: only a file
+    // that starts with the header is one.
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.read(16) != QByteArrayView("SQLite format 3\0", 16))
+        return false;
+    file.close();
+    try {
+        Connection db(path, Connection::OpenMode::ReadWrite, QStringLiteral("O arquivo %1").arg(path));
+        return db.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).toLongLong() == 0;
+    } catch (const Error &) {
+        return false; // not a database: kept as it is
+    }
+}
+
+// A plain file of 0 bytes with no write-ahead log holding pages for it, or a database
+// without tables: nothing in it.
 bool isEmptyFile(const QString &path)
 {
     const QFileInfo info(path);
-    if (!info.isFile() || info.isSymLink() || info.size() != 0)
+    if (!info.isFile() || info.isSymLink())
         return false;
+    if (info.size() != 0)
+        return isDatabaseWithoutTables(path);
     const QFileInfo wal(path + QStringLiteral("-wal"));
     return !wal.exists() || wal.size() == 0;
 }

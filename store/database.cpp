@@ -272,7 +272,8 @@ Connection &Database::connection()
     if (g_alias)
         return *g_alias;
     const QString path = aliasPath();
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.isFile())
 #ifdef _WIN32
         // Every program makes the database at its start (ensureAliasDatabaseAtStart):
         // it went missing since, and the next start makes it again.
@@ -284,12 +285,25 @@ Connection &Database::connection()
                                     "avisora_instala, ou aponte AVISORA_DB para um banco existente.")
                          .arg(quotedAliasName(), path));
 #endif
+    // An empty file (0 bytes, or a database without a single table) is a missing alias
+    // too: opened, it would become a database without tables, which avisora_instala
+    // then takes for one that exists. Nothing is written to it here.
+    const auto vazio = [&] {
+        raiseEngineError(QStringLiteral("O alias %1 aponta para %2, um arquivo vazio, sem as tabelas do Avisora "
+                                        "(lembretes, repeticoes, feriados). Crie o banco de dados com avisora_instala, "
+                                        "ou aponte AVISORA_DB para um banco existente.")
+                             .arg(quotedAliasName(), path));
+    };
+    const QFileInfo wal(path + QStringLiteral("-wal"));
+    if (info.size() == 0 && (!wal.exists() || wal.size() == 0))
+        vazio();
     const QString what = QStringLiteral("O alias %1 (%2) não pode ser aberto").arg(quotedAliasName(), path);
     // ReadWrite: the file is opened, never created, even if it vanished since the test above.
     auto connection = std::make_unique<Connection>(path, Connection::OpenMode::ReadWrite, what);
     g_aliasIdentity = identityOf(path);
     // Reading the schema proves that the file is a database at all.
-    connection->exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, what);
+    if (connection->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, what).toLongLong() == 0)
+        vazio();
     // Every commit waits for the disk: a reminder once saved survives a power cut.
     connection->exec(QStringLiteral("PRAGMA synchronous = FULL"), {}, what);
     // WAL is kept in the file (the setup tool sets it); asking again costs nothing
@@ -340,6 +354,23 @@ bool Database::reopenIfReplaced()
 }
 
 namespace {
+
+// Before a write begins: the file at the alias path is still the one the connection
+// opened. A window may have been open on the old file for hours; a write to it now
+// would "succeed" into a file the user no longer has (a backup restored over it, the
+// file moved away). The connection is closed, nothing is written, and the write fails;
+// the next one opens the file now at the path, or finds the alias missing.
+void checkSameFile()
+{
+    if (!g_alias || identityOf(g_alias->path()) == g_aliasIdentity)
+        return;
+    const QString path = g_alias->path();
+    Database::reopenIfReplaced();
+    raiseEngineError(QStringLiteral("O arquivo do alias %1 (%2) foi movido, apagado ou substituído desde que "
+                                    "foi aberto; nada foi gravado. A próxima gravação vai para o arquivo que "
+                                    "estiver nesse caminho.")
+                         .arg(quotedAliasName(), path));
+}
 
 QString textoOcupado()
 {
@@ -437,6 +468,8 @@ void batchStep(Connection &db, const std::function<void()> &work)
 
 void Database::inTransaction(const std::function<void()> &work)
 {
+    if (g_transactionDepth == 0 && !g_batchOpen)
+        checkSameFile();
     Connection &db = connection();
     if (g_transactionDepth > 0) { // already inside one: the outer one commits
         work();

@@ -117,7 +117,11 @@ public:
     // Returns whether it closed; inside a transaction it does nothing.
     static bool reopenIfReplaced();
     // Runs work inside BEGIN IMMEDIATE ... COMMIT; rolls back and rethrows on failure.
-    // Nested calls run inside the outer transaction, which commits.
+    // Nested calls run inside the outer transaction, which commits. Before it begins,
+    // the file at the alias path must still be the file the connection opened: when it
+    // was moved, removed or replaced, the connection is closed (as reopenIfReplaced
+    // does) and EngineError raised, nothing written; the next call opens the file now
+    // at the path.
     static void inTransaction(const std::function<void()> &work);
     // Runs work with the transactions it begins (every post, every inTransaction)
     // grouped: they share one transaction, begun at the first of them and committed

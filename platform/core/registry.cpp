@@ -189,21 +189,34 @@ void Win32Backend::writeInteger(const QString &name, int value)
 
 namespace {
 
+// A registry file holds a few keys of a few values; anything near this is no registry.
+constexpr qint64 kMaiorArquivo = 1024 * 1024;
+
 // The file as JSON; a file that is there but cannot be parsed is renamed aside
-// (registry.json.corrompido-<time>), so nothing of it is lost, and reads as empty.
+// (registry.json.corrompido-<time>), so nothing of it is lost, and reads as empty. So is
+// what is no regular file of a sane size (a FIFO, whose open waits for a writer that
+// never comes; a link to /dev/zero, which never ends): it is never opened or read whole.
 QJsonObject loadFile(const QString &path)
 {
     QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists())
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw RegistryError(QStringLiteral("Não foi possível ler o arquivo de registro %1: %2")
-                                .arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    file.close();
+    if (info.isDir())
+        throw RegistryError(QStringLiteral("O arquivo de registro %1 é uma pasta.").arg(path));
+    QByteArray bytes;
+    bool legivel = info.isFile() && info.size() <= kMaiorArquivo;
+    if (legivel) {
+        if (!file.open(QIODevice::ReadOnly))
+            throw RegistryError(QStringLiteral("Não foi possível ler o arquivo de registro %1: %2")
+                                    .arg(path, file.errorString()));
+        bytes = file.read(kMaiorArquivo + 1); // the cap holds also for a file growing meanwhile
+        legivel = bytes.size() <= kMaiorArquivo;
+        file.close();
+    }
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
-    if (error.error == QJsonParseError::NoError && doc.isObject())
+    const QJsonDocument doc = legivel ? QJsonDocument::fromJson(bytes, &error) : QJsonDocument();
+    if (legivel && error.error == QJsonParseError::NoError && doc.isObject())
         return doc.object();
 
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));

@@ -37,6 +37,11 @@ bool SingleInstance::acquire(const QString &name)
     return true;
 }
 
+bool SingleInstance::acquireFileItself(const QString &)
+{
+    return true;
+}
+
 bool SingleInstance::acquireFile(const QString &path)
 {
     // No sharing: a second open fails while this handle lives (it goes with the process).
@@ -55,9 +60,11 @@ bool SingleInstance::acquireFile(const QString &path)
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace avisora {
@@ -76,17 +83,42 @@ QString fileNameFor(const QString &name)
     return safe + QStringLiteral(".lock");
 }
 
+// The folder of this user's own in the temporary folder, avisora-<uid>: made 0700, and
+// taken only when it is a directory (not a link) of this user's that nobody else may
+// enter. The temporary folder is shared by every user: a lock or a socket there that
+// another user made first would stop or fool this user's program. Empty, with a
+// message, when the folder is someone else's.
+QString ownTemporaryFolder()
+{
+    const QString folder = QDir(QDir::tempPath()).filePath(QStringLiteral("avisora-%1").arg(getuid()));
+    const QByteArray path = QFile::encodeName(folder);
+    ::mkdir(path.constData(), 0700);
+    struct stat st {};
+    if (::lstat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+        (st.st_mode & 077) == 0)
+        return folder;
+    static bool told = false;
+    if (!told) {
+        told = true;
+        std::fprintf(stderr,
+                     "avisora: sem XDG_RUNTIME_DIR, e a pasta %s não é só deste usuário (outro usuário a "
+                     "criou, ou outros podem entrar nela): ela não é usada. Defina XDG_RUNTIME_DIR, ou "
+                     "apague essa pasta.\n",
+                     path.constData());
+    }
+    return {};
+}
+
 // The lock file's path; with the suffix ".socket" in place of ".lock", the socket's.
+// Empty when there is no folder of this user's for it.
 QString lockPath(const QString &name)
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    QString file = fileNameFor(name);
-    if (folder.isEmpty() || !QDir(folder).exists()) {
-        // The temporary folder is shared by every user: the name says whose lock it is.
-        folder = QDir::tempPath();
-        file = QStringLiteral("avisora-%1-").arg(getuid()) + file;
-    }
-    return QDir(folder).filePath(file);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = ownTemporaryFolder();
+    if (folder.isEmpty())
+        return {};
+    return QDir(folder).filePath(fileNameFor(name));
 }
 
 } // namespace
@@ -94,13 +126,17 @@ QString lockPath(const QString &name)
 QString SingleInstance::socketName(const QString &name)
 {
     QString path = lockPath(name);
+    if (path.isEmpty())
+        return {};
     path.chop(int(qstrlen(".lock")));
     return path + QStringLiteral(".socket");
 }
 
 bool SingleInstance::acquire(const QString &name)
 {
-    return acquireFile(lockPath(name));
+    // No folder of this user's: no guard here, and the one beside the database holds.
+    const QString path = lockPath(name);
+    return path.isEmpty() || acquireFile(path);
 }
 
 bool SingleInstance::acquireFile(const QString &filePath)
@@ -116,6 +152,27 @@ bool SingleInstance::acquireFile(const QString &filePath)
     const int error = errno;
     ::close(fd);
     return error != EWOULDBLOCK;
+}
+
+bool SingleInstance::acquireFileItself(const QString &filePath)
+{
+    const QByteArray path = QFile::encodeName(filePath);
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    // Far beyond SQLite's lock bytes (at 1 GiB) and any database's size; an open file
+    // description lock belongs to this descriptor alone, which stays open for the life
+    // of the process.
+    struct flock region {};
+    region.l_type = F_WRLCK;
+    region.l_whence = SEEK_SET;
+    region.l_start = off_t(0x7000000000000000LL);
+    region.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &region) == 0)
+        return true;
+    const int error = errno;
+    ::close(fd);
+    return error != EAGAIN && error != EACCES;
 }
 
 } // namespace avisora

@@ -2,9 +2,10 @@
 // on a lock file in the user's runtime folder (acquireFile: on a file of the caller's
 // choice, opened without sharing on Windows), released by the kernel when the
 // process ends, even on a crash. The lock file is <name>.lock in
-// QStandardPaths::RuntimeLocation ($XDG_RUNTIME_DIR), or avisora-<uid>-<name>.lock in
-// the temporary folder where there is no runtime folder; its descriptor stays open for
-// the life of the process.
+// QStandardPaths::RuntimeLocation ($XDG_RUNTIME_DIR), or where there is no runtime
+// folder in the user's own folder avisora-<uid> of the temporary folder (made 0700; one
+// that another user made, or that others may enter, is not used: no guard there, with a
+// message); its descriptor stays open for the life of the process.
 #pragma once
 
 #include <QString>
@@ -29,6 +30,14 @@ public:
     // each start sees): true when this process now holds it, false when another does;
     // a file that cannot be made (its folder missing) lets the program start.
     static bool acquireFile(const QString &path);
+    // The same guard on the file itself, whatever name reaches it (a symbolic link, a
+    // hard link, another spelling of the path): a lock on one byte far past anything
+    // SQLite locks, held by an open file description of its own, so SQLite's locks on
+    // the file and its closing of its own descriptors leave it alone. true when this
+    // process now holds it, false when another does; a file that is not there or not
+    // writable lets the program start. (Windows: always true; the file cannot be opened
+    // without sharing under SQLite.)
+    static bool acquireFileItself(const QString &path);
 
     // The holder: calls cameForward (on the thread of context, while context lives)
     // for every later start. false when the socket could not be opened.

@@ -68,6 +68,8 @@ private slots:
     void marcaQueNaoSeLimpouFicaPendente();
     void gravacaoRecusada_data();
     void gravacaoRecusada();
+    void arquivoMovidoOuSubstituido_data();
+    void arquivoMovidoOuSubstituido();
     void naoMexeNaTabelaDaJanelaDeEdicao();
     void memoOcultoNaoSegueOsPassos();
 
@@ -622,6 +624,60 @@ void TestExibe::gravacaoRecusada()
     r = *f->alias.reminder(c);
     QCOMPARE(r.data, botao == QLatin1String("GradBtn2") ? QDate(2025, 5, 5) : QDate(2025, 3, 2));
     QVERIFY(!r.exibindo.toBool());
+}
+
+void TestExibe::arquivoMovidoOuSubstituido_data()
+{
+    QTest::addColumn<bool>("substituido");
+    QTest::newRow("movido") << false;
+    QTest::newRow("substituído por uma cópia") << true;
+}
+
+// The database file moved away (or a copy restored over it) while the window is open:
+// "&OK" writes nothing into the file that went, says so, and the window stays open
+// with what the user typed. Against a copy in its place the next "&OK" stores there.
+void TestExibe::arquivoMovidoOuSubstituido()
+{
+#ifdef _WIN32
+    QSKIP("Windows moves no file that a program holds open: the database cannot be replaced under it");
+#endif
+    QFETCH(bool, substituido);
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 1), QTime(9, 30), QStringLiteral("guardado"), 1);
+    const QString copia = f->alias.folder() + QStringLiteral("/copia.db");
+    const QString movido = f->alias.folder() + QStringLiteral("/movido.db");
+    f->alias.exec(QStringLiteral("VACUUM INTO ?"), {copia});
+    f->alias.closeConnection();
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    QVERIFY(f->exibindo(c));
+    f->alias.closeConnection();
+    w->grupo->setDateTime(FromQDateTime(QDateTime(QDate(2025, 5, 5), QTime(6, 0))));
+    w->memoLembrete->setPlainText(QStringLiteral("novo"));
+
+    QVERIFY(QFile::rename(f->alias.databasePath(), movido));
+    if (substituido)
+        QVERIFY(QFile::rename(copia, f->alias.databasePath()));
+    MessageBox::clearShown();
+    QTest::mouseClick(w->GradBtn2, Qt::LeftButton);
+    QTRY_VERIFY(!MessageBox::shown().isEmpty());
+    QVERIFY(MessageBox::shown().last().text.contains(TformExibeLembretes::textoNaoGravado()));
+    QVERIFY(!liberada(w));
+    QVERIFY(w->isVisible());
+    QVERIFY(w->isEnabled());
+    QCOMPARE(w->memoLembrete->storedText(), QStringLiteral("novo"));
+    {
+        Connection antigo(movido, Connection::OpenMode::ReadWrite, QStringLiteral("Conferência"));
+        QCOMPARE(antigo.scalar(QStringLiteral("SELECT Lembrete FROM lembretes WHERE Codigo = ?"), {c}).toString(),
+                 QStringLiteral("guardado"));
+        QCOMPARE(antigo.scalar(QStringLiteral("SELECT Data FROM lembretes WHERE Codigo = ?"), {c}).toString(),
+                 QStringLiteral("2025-03-01"));
+    }
+    if (!substituido)
+        return;
+    QTest::mouseClick(w->GradBtn2, Qt::LeftButton);
+    QVERIFY(liberada(w));
+    const Reminder r = *f->alias.reminder(c);
+    QCOMPARE(r.data, QDate(2025, 5, 5));
+    QCOMPARE(r.lembrete, QStringLiteral("novo"));
 }
 
 void TestExibe::naoMexeNaTabelaDaJanelaDeEdicao()

@@ -14,6 +14,8 @@
 #include <QTest>
 
 #include <tuple>
+#include <csignal>
+#include <thread>
 
 #ifdef Q_OS_LINUX
 #include <unistd.h>
@@ -165,6 +167,11 @@ private slots:
     void closedPipeEndsTheListing_data();
     void closedPipeEndsTheListing();
     void unwritableOutputIsAnError();
+    void storedValuesListedAsTheWindowsReadThem_data();
+    void storedValuesListedAsTheWindowsReadThem();
+    void importCapsWhatItReads_data();
+    void importCapsWhatItReads();
+    void missingDatabase_data();
     void missingDatabase();
     void exportThenImportIntoEmptyDatabase();
     void restoreIsByteForByte();
@@ -551,19 +558,136 @@ void TestCommandLine::unwritableOutputIsAnError()
     QCOMPARE(p.exitCode(), 1);
 }
 
+void TestCommandLine::storedValuesListedAsTheWindowsReadThem_data()
+{
+    QTest::addColumn<QVariant>("repeticao");
+    QTest::addColumn<QString>("texto");
+    QTest::addColumn<QString>("linha");
+    QTest::addColumn<bool>("regra"); // the export writes a daily or weekly RRULE
+    QTest::newRow("código 2.7: nenhum") << QVariant(2.7) << "a" << "15/12/2026 10:00  Sem repetição  a" << false;
+    QTest::newRow("código 4294967298: nenhum") << QVariant(4294967298LL) << "b" << "15/12/2026 10:00  Sem repetição  b" << false;
+    QTest::newRow("código 3: semanal") << QVariant(3) << "c" << "15/12/2026 10:00  Semanal        c" << true;
+    QTest::newRow("controles de terminal escapados")
+        << QVariant(1) << "\x1b]0;outro título\x07\x1b[2J\x7f\u0085fim\r\nsegunda"
+        << "15/12/2026 10:00  Sem repetição  \\x1B]0;outro título\\x07\\x1B[2J\\x7F\\x85fim" << false;
+}
+
+// A code the reminder window takes for no repetition is no repetition in the listing
+// and in the export too (a round trip would make it a real one); a stored control
+// character reaches the terminal as text, never as a command to it.
+void TestCommandLine::storedValuesListedAsTheWindowsReadThem()
+{
+    QFETCH(QVariant, repeticao);
+    QFETCH(QString, texto);
+    QFETCH(QString, linha);
+    QFETCH(bool, regra);
+    TestAlias alias;
+    alias.addReminder({2026, 12, 15}, {10, 0}, texto, repeticao);
+    for (const char *comando : {"--lista", "--procura"}) {
+        const Saida s = comando == QByteArray("--lista") ? roda({comando}) : roda({comando, "fim"});
+        if (comando == QByteArray("--procura") && !texto.contains(QStringLiteral("fim")))
+            continue;
+        QCOMPARE(s.codigo, 0);
+        QCOMPARE(s.out, linha + QLatin1Char('\n'));
+    }
+    QTemporaryDir dir;
+    const QString arquivo = dir.filePath(QStringLiteral("c.ics"));
+    QCOMPARE(roda({"--exporta", arquivo}).codigo, 0);
+    QFile f(arquivo);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    // (The time zone's own rules are yearly.)
+    const QByteArray ics = f.readAll();
+    QCOMPARE(ics.contains("RRULE:FREQ=DAILY") || ics.contains("RRULE:FREQ=WEEKLY"), regra);
+}
+
+void TestCommandLine::importCapsWhatItReads_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("/dev/zero (never ends, size 0)") << "zero";
+    QTest::newRow("17 MiB through a pipe (size 0)") << "pipe";
+}
+
+// The 16 MiB cap holds for what size() says nothing true about.
+void TestCommandLine::importCapsWhatItReads()
+{
+#ifdef _WIN32
+    QSKIP("no /dev/zero nor mkfifo on Windows");
+#else
+    QFETCH(QString, kind);
+    TestAlias alias;
+    const int antes = alias.count();
+    // The import stops reading midway: the writer's end then gets EPIPE, not a signal.
+    ::signal(SIGPIPE, SIG_IGN);
+    QString arquivo = QStringLiteral("/dev/zero");
+    std::thread escritor;
+    if (kind == QLatin1String("pipe")) {
+        arquivo = alias.folder() + QStringLiteral("/agenda.ics");
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {arquivo}), 0);
+        escritor = std::thread([arquivo] {
+            QFile f(arquivo);
+            if (!f.open(QIODevice::WriteOnly))
+                return;
+            QByteArray evento = "BEGIN:VEVENT\r\nDTSTART:20261201T100000Z\r\nSUMMARY:x\r\nEND:VEVENT\r\n";
+            f.write("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//t//t//PT\r\n");
+            for (qint64 escrito = 0; escrito < 17 * 1024 * 1024 && f.write(evento) > 0; escrito += evento.size()) {
+            }
+            f.write("END:VCALENDAR\r\n");
+        });
+    }
+    const Saida s = roda({"--importa", arquivo});
+    if (escritor.joinable())
+        escritor.join();
+    QCOMPARE(s.codigo, 1);
+    QVERIFY2(s.err.contains(QStringLiteral("mais de 16 MiB")), qPrintable(s.err));
+    QCOMPARE(alias.count(), antes);
+#endif
+}
+
+void TestCommandLine::missingDatabase_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("no file") << "none" << "não existe";
+    QTest::newRow("0 bytes") << "empty" << "arquivo vazio";
+    QTest::newRow("a database without tables") << "tableless" << "arquivo vazio";
+}
+
+// A missing alias, and an empty one (which setting up treats as missing), are never
+// made into a database by a command: the file stays as it was.
 void TestCommandLine::missingDatabase()
 {
+    QFETCH(QString, kind);
+    QFETCH(QString, says);
     TestAlias alias;
-    QFile::remove(alias.databasePath());
+    const QString db = alias.databasePath();
+    alias.closeConnection();
+    for (const char *sufixo : {"", "-wal", "-shm"})
+        QFile::remove(db + QLatin1String(sufixo));
+    if (kind == QLatin1String("empty")) {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (kind == QLatin1String("tableless")) {
+        Connection(db, Connection::OpenMode::Create, QStringLiteral("teste")).scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+    }
+    const QByteArray before = [&] {
+        QFile f(db);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     for (const QStringList &args : {QStringList{"--novo", "25/12/2026 18:00", "x"}, QStringList{"--lista"},
                                     QStringList{"--exporta", alias.folder() + "/c.ics"}}) {
         const Saida s = roda(args);
         QCOMPARE(s.codigo, 2);
-        QVERIFY2(s.err.startsWith(QStringLiteral("avisora: O alias")) && s.err.contains(QStringLiteral("não existe")),
+        QVERIFY2(s.err.startsWith(QStringLiteral("avisora: O alias")) && s.err.contains(says)
+                     && s.err.contains(QStringLiteral("avisora_instala")),
                  qPrintable(s.err));
         QVERIFY(s.out.isEmpty());
     }
-    QVERIFY(!QFile::exists(alias.databasePath()));
+    QCOMPARE(QFile::exists(db), kind != QLatin1String("none"));
+    if (kind != QLatin1String("none")) {
+        QFile f(db);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+    }
     QVERIFY(!QFile::exists(alias.folder() + "/c.ics"));
 }
 

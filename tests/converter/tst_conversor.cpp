@@ -150,6 +150,7 @@ private slots:
     void dataEHora_data();
     void dataEHora();
     void textoWindows1252();
+    void textoLongoDemaisCortadoENomeado();
     void bancoOcupadoPorOutraConexao();
     void aliasAusente();
     void sair();
@@ -489,6 +490,27 @@ void TestConversor::textoWindows1252()
                      .toInt(),
                  1);
     m_alias->exec(QStringLiteral("insert into lembretes_busca (lembretes_busca, rank) values ('integrity-check', 1)"));
+}
+
+// A 1.x text of 10 MB is stored cut to what every window takes, and the run names it.
+void TestConversor::textoLongoDemaisCortadoENomeado()
+{
+    gravaRegistro(m_alias->registryPath(), raiz() + QStringLiteral("/programas"));
+    const QString pasta = raiz() + QStringLiteral("/programas/Zimbrel/Lembrete/Dados");
+    grava(pasta + QStringLiteral("/Reminder.dat"), dados1x({diaDoRegistro(0), diaDoRegistro(1)}));
+    grava(pasta + QStringLiteral("/0.LBT"), "curto");
+    grava(pasta + QStringLiteral("/1.LBT"), QByteArray(10 * 1024 * 1024, 'x'));
+
+    auto form = abreJanela();
+    QTest::mouseClick(form->GradBtn2, Qt::LeftButton);
+    QCOMPARE(textosMostrados(),
+             (QStringList{TformConversor::textoSucesso(),
+                          TformConversor::textoCortados({QStringLiteral("1.LBT (10485760 caracteres)")})}));
+    const QList<test::Reminder> linhas = m_alias->reminders();
+    QCOMPARE(linhas.size(), 2);
+    QStringList textos{linhas[0].lembrete, linhas[1].lembrete};
+    textos.sort();
+    QCOMPARE(textos, (QStringList{QStringLiteral("curto"), QString(1023, u'x')}));
 }
 
 // avisora writing the alias file while the converter runs: the converter's posts wait

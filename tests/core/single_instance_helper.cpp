@@ -2,6 +2,7 @@
 //   single_instance_helper <name> [hold|tell]
 //   single_instance_helper --file <path> [hold]
 //   single_instance_helper --end <name>
+//   single_instance_helper --itself <path> [hold]   (the lock on the file itself)
 // prints "acquired" or "refused"; with "hold" it keeps the guard until killed; with
 // "tell", refused, it tells the holder to come forward and prints "told" or "not told";
 // --end asks the holder to end, as the installer does, and prints "asked" or "not asked".
@@ -21,12 +22,14 @@ int main(int argc, char **argv)
         std::puts(avisora::SingleInstance::askToEnd(QString::fromLocal8Bit(argv[2])) ? "asked" : "not asked");
         return 0;
     }
-    const bool byFile = QByteArray(argv[1]) == "--file";
+    const bool itself = QByteArray(argv[1]) == "--itself";
+    const bool byFile = itself || QByteArray(argv[1]) == "--file";
     if (byFile && argc < 3)
         return 2;
     const QString target = QString::fromLocal8Bit(argv[byFile ? 2 : 1]);
-    const bool acquired = byFile ? avisora::SingleInstance::acquireFile(target)
-                                 : avisora::SingleInstance::acquire(target);
+    const bool acquired = itself ? avisora::SingleInstance::acquireFileItself(target)
+                          : byFile ? avisora::SingleInstance::acquireFile(target)
+                                   : avisora::SingleInstance::acquire(target);
     std::puts(acquired ? "acquired" : "refused");
     std::fflush(stdout);
     const int holdAt = byFile ? 3 : 2;

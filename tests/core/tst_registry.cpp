@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -57,6 +58,8 @@ private slots:
     void writersMerge();
     void unparsableFileKeptAside_data();
     void unparsableFileKeptAside();
+    void notAFileOfSaneSizeKeptAside_data();
+    void notAFileOfSaneSizeKeptAside();
     void unwritablePlaceCountsAsMissing();
     void defaultFileLocation();
 
@@ -296,6 +299,47 @@ void TestRegistry::unparsableFileKeptAside()
         QDir(m_dir->path()).entryList({QStringLiteral("registry.json.corrompido-*")}, QDir::Files);
     QCOMPARE(both.size(), 2);
     QCOMPARE(readAll(m_dir->filePath(aside.first())), contents);
+}
+
+void TestRegistry::notAFileOfSaneSizeKeptAside_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("FIFO (its open waits for a writer)") << "fifo";
+    QTest::newRow("link to /dev/zero (never ends)") << "zero";
+    QTest::newRow("2 MiB of valid JSON") << "big";
+}
+
+// What is no regular file of a sane size is never read whole, nor waited on: it goes
+// aside as a damaged file does, and the registry reads as empty.
+void TestRegistry::notAFileOfSaneSizeKeptAside()
+{
+    QFETCH(QString, kind);
+#ifdef _WIN32
+    if (kind != QLatin1String("big"))
+        QSKIP("no FIFO nor /dev/zero on Windows");
+#endif
+    if (kind == QLatin1String("fifo")) {
+        QCOMPARE(QProcess::execute(QStringLiteral("mkfifo"), {m_path}), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), m_path));
+    } else {
+        QByteArray big = R"({"HKEY_LOCAL_MACHINE\\SOFTWARE\\Avisora 2.0": {"Som": "x"}})";
+        big.append(QByteArray(2 * 1024 * 1024, ' '));
+        writeAll(m_path, big);
+    }
+
+    Registry reg;
+    QVERIFY(!reg.openKey(kMain, false));
+    QVERIFY(!QFileInfo::exists(m_path) && !QFileInfo(m_path).isSymLink());
+    const QStringList aside = QDir(m_dir->path()).entryList({QStringLiteral("registry.json.corrompido-*")},
+                                                            QDir::AllEntries | QDir::System | QDir::Hidden);
+    QCOMPARE(aside.size(), 1);
+
+    QVERIFY(reg.openKey(kMain, true));
+    reg.writeString(QStringLiteral("Som"), QStringLiteral("/opt/sons/Musica 1.wav"));
+    reg.closeKey();
+    QVERIFY(QFileInfo(m_path).isFile());
+    QVERIFY(fileObject(m_path).contains(kMainMember));
 }
 
 void TestRegistry::unwritablePlaceCountsAsMissing()

@@ -7,6 +7,14 @@
 #endif
 
 #include <QDir>
+#include <QScopeGuard>
+#include <QStandardPaths>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -50,6 +58,10 @@ private slots:
     void aStartWhileTheHolderStartsIsToldOnceItListens();
     void theInstallerAsksTheHolderToEnd();
     void aFileBesideTheDatabaseWhateverTheRuntimeFolder();
+#ifndef _WIN32
+    void theDatabaseItselfWhateverItsName();
+    void noRuntimeFolderTakesNoFolderOfAnotherUser();
+#endif
 
 private:
     QTemporaryDir m_runtime;
@@ -217,6 +229,97 @@ void TestSingleInstance::aFileBesideTheDatabaseWhateverTheRuntimeFolder()
     QCOMPARE(tryInOtherProcess(data.filePath(QStringLiteral("falta/avisora.db-avisora.lock"))),
              QStringLiteral("acquired"));
 }
+
+#ifndef _WIN32
+// One database reached through a symbolic link and a hard link (two residents started
+// with AVISORA_DB naming either): the lock on the file itself refuses the second.
+void TestSingleInstance::theDatabaseItselfWhateverItsName()
+{
+    QTemporaryDir data;
+    const QString db = data.filePath(QStringLiteral("avisora.db"));
+    QFile f(db);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("SQLite format 3");
+    f.close();
+    const QString symlink = data.filePath(QStringLiteral("atalho.db"));
+    const QString hardlink = data.filePath(QStringLiteral("outro-nome.db"));
+    QVERIFY(QFile::link(db, symlink));
+    QCOMPARE(::link(QFile::encodeName(db).constData(), QFile::encodeName(hardlink).constData()), 0);
+
+    QProcess first;
+    first.start(QStringLiteral(AVISORA_SINGLE_INSTANCE_HELPER), {QStringLiteral("--itself"), symlink, QStringLiteral("hold")});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(first.canReadLine() || first.state() != QProcess::Running, 30000);
+    QCOMPARE(QString::fromLatin1(first.readLine()).trimmed(), QStringLiteral("acquired"));
+    QVERIFY(!SingleInstance::acquireFileItself(hardlink));
+    QVERIFY(!SingleInstance::acquireFileItself(db));
+    // SQLite's own locks on the file are not in the way.
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    struct flock sqliteLike {};
+    sqliteLike.l_type = F_WRLCK;
+    sqliteLike.l_whence = SEEK_SET;
+    sqliteLike.l_start = 0x40000000;
+    sqliteLike.l_len = 512;
+    QCOMPARE(::fcntl(f.handle(), F_SETLK, &sqliteLike), 0);
+    f.close();
+    first.kill();
+    QVERIFY(first.waitForFinished());
+    QVERIFY(SingleInstance::acquireFileItself(hardlink));
+}
+
+// XDG_RUNTIME_DIR unset, and the folder Qt falls back to taken by another user (here a
+// file of that name, which any user can make): the guard goes to the user's own
+// avisora-<uid> of the temporary folder. A lock another user made in the shared folder
+// first (held there) does not stop the program, nor does a folder of that name others
+// may enter.
+void TestSingleInstance::noRuntimeFolderTakesNoFolderOfAnotherUser()
+{
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QByteArray oldTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temp.path().toLocal8Bit());
+    qunsetenv("XDG_RUNTIME_DIR");
+    const QString qtFallback = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    QVERIFY2(qtFallback.startsWith(temp.path()), qPrintable(qtFallback));
+    QVERIFY(QDir(qtFallback).removeRecursively());
+    QFile squat(qtFallback);
+    QVERIFY(squat.open(QIODevice::WriteOnly));
+    squat.close();
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
+        if (oldTmp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", oldTmp);
+    });
+    const QString name = QStringLiteral("T-") + QUuid::createUuid().toString(QUuid::Id128);
+    // The squatter's lock, where a start without XDG_RUNTIME_DIR looked for it.
+    QProcess squatter;
+    squatter.start(QStringLiteral(AVISORA_SINGLE_INSTANCE_HELPER),
+                   {QStringLiteral("--file"), temp.filePath(QStringLiteral("avisora-%1-%2.lock").arg(getuid()).arg(name)),
+                    QStringLiteral("hold")});
+    QVERIFY(squatter.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(squatter.canReadLine() || squatter.state() != QProcess::Running, 30000);
+    QCOMPARE(QString::fromLatin1(squatter.readLine()).trimmed(), QStringLiteral("acquired"));
+
+    QVERIFY(SingleInstance::acquire(name));
+    const QString own = temp.filePath(QStringLiteral("avisora-%1").arg(getuid()));
+    struct stat st {};
+    QCOMPARE(::lstat(QFile::encodeName(own).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(int(st.st_mode & 0777), 0700);
+    QVERIFY(SingleInstance::socketName(name).startsWith(own + QLatin1Char('/')));
+    squatter.kill();
+    QVERIFY(squatter.waitForFinished());
+
+    // A folder of that name that others may enter (or that another user made) is not used.
+    const QString name2 = QStringLiteral("T-") + QUuid::createUuid().toString(QUuid::Id128);
+    QCOMPARE(::chmod(QFile::encodeName(own).constData(), 0777), 0);
+    QVERIFY(SingleInstance::acquire(name2));
+    QVERIFY(SingleInstance::socketName(name2).isEmpty());
+    QVERIFY(!QFileInfo::exists(QDir(own).filePath(name2 + QStringLiteral(".lock"))));
+}
+#endif
 
 QTEST_GUILESS_MAIN(TestSingleInstance)
 #include "tst_single_instance.moc"

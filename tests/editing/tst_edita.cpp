@@ -44,6 +44,7 @@ private slots:
     void labelsClearOfRuling();
     void emptyTableShowsNowAndDisablesButtons();
     void showsFirstReminderOfTheOrder();
+    void longRowShowsCutAndStaysStored();
     void stepWritesOnceWhenSettled_data();
     void stepWritesOnceWhenSettled();
     void typingDoesNotReloadAndLeavingWrites();
@@ -281,6 +282,23 @@ void TestEdita::showsFirstReminderOfTheOrder()
     QVERIFY(edita->buttonProcurar->isEnabled());
     QVERIFY(DataModule1->tableLembretes->isOpen());
     QVERIFY(DataModule1->tableLblRep->isOpen());
+}
+
+// A row far above the limit (written by another program) is shown cut, and paging over
+// it writes nothing back.
+void TestEdita::longRowShowsCutAndStaysStored()
+{
+    const QString longo = QString(200000, u'x');
+    const qlonglong comprido = add(QDateTime(QDate(2024, 5, 1), QTime(9, 30)), longo);
+    add(QDateTime(QDate(2024, 1, 10), QTime(8, 0)), QStringLiteral("janeiro"));
+    open();
+    QCOMPARE(edita->dbmemoLembrete->storedText(), QString(1023, u'x'));
+    DataModule1->tableLembretes->next();
+    QCOMPARE(edita->dbmemoLembrete->storedText(), QStringLiteral("janeiro"));
+    DataModule1->tableLembretes->prior();
+    QCOMPARE(edita->dbmemoLembrete->storedText(), QString(1023, u'x'));
+    edita->close();
+    QCOMPARE(storedText(comprido), longo);
 }
 
 void TestEdita::stepWritesOnceWhenSettled_data()

@@ -306,6 +306,16 @@ void TestICalendar::broken_data()
     QTest::newRow("UTF-8 inválido")
         << calendar({"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY:Reuni\xe3o", "END:VEVENT"})
         << QStringLiteral("linha 6: o texto não está em UTF-8");
+    // Nesting as deep as this exhausts the stack of every walk of the component tree.
+    QList<QByteArray> aninhados(58000, "BEGIN:VEVENT");
+    aninhados += QList<QByteArray>(58000, "END:VEVENT");
+    QTest::newRow("58.000 eventos aninhados")
+        << calendar(aninhados) << QStringLiteral("linha 20: componentes aninhados em mais de 16 níveis: «BEGIN:VEVENT»");
+    QList<QByteArray> fundo{"BEGIN:VEVENT", "DTSTART:20261201T100000Z", "SUMMARY:fundo"};
+    fundo += QList<QByteArray>(15, "BEGIN:X-NIVEL");
+    fundo += QList<QByteArray>(15, "END:X-NIVEL");
+    fundo.append("END:VEVENT");
+    QTest::newRow("16 níveis valem") << calendar(fundo) << QString();
 }
 
 void TestICalendar::broken()

@@ -50,6 +50,7 @@ private slots:
     void memoLinesForPost_data();
     void memoLinesForPost();
     void memoUnknownField();
+    void memoShowsALongRowCut();
 
     void gridShowsQueryRows();
     void gridFollowsAndMovesCurrentRow();
@@ -318,6 +319,28 @@ void TestDbControls::memoLinesForPost()
     QCOMPARE(l.table.state(), DataSetState::Edit);
     l.table.post();
     QCOMPARE(m_alias->reminder(m_old)->lembrete, stored);
+}
+
+// A row longer than the memo takes (written by another program) shows what fits and is
+// never rewritten by being shown.
+void TestDbControls::memoShowsALongRowCut()
+{
+    const QString longo = QString(100000, u'a') + QStringLiteral("\r\nfim");
+    m_alias->exec("update lembretes set lembrete = ? where codigo = ?", {longo, m_new});
+    Lembretes l;
+    DBMemo memo;
+    memo.setMaxLength(1023);
+    memo.setDataSource(&l.source);
+    memo.setDataField(kLembrete);
+    l.table.open();
+    QCOMPARE(memo.storedText(), QString(1023, u'a'));
+    memo.show();
+    l.table.next();
+    l.table.prior();
+    QCOMPARE(memo.storedText(), QString(1023, u'a'));
+    QVERIFY(!memo.isModified());
+    QCOMPARE(l.table.state(), DataSetState::Browse);
+    QCOMPARE(m_alias->reminder(m_new)->lembrete, longo);
 }
 
 void TestDbControls::memoUnknownField()

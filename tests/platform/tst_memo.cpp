@@ -24,6 +24,8 @@ private slots:
     void noLimitWhenZero();
     void setStoredTextSplitsAtEveryBreak_data();
     void setStoredTextSplitsAtEveryBreak();
+    void cutToLengthKeepsWhatFits_data();
+    void cutToLengthKeepsWhatFits();
     void wrappedLineIsSeveralLines();
     void hiddenMemoWrapsAtItsSize();
     void noWrapKeepsLongLine();
@@ -148,6 +150,34 @@ void TestMemo::setStoredTextSplitsAtEveryBreak_data()
                                         << "a\r\n\r\n\r\nb" << "a\r\n\r\n\r\nb\r\n";
     QTest::newRow("LF CR is two breaks") << "a\n\rb" << QStringList{"a", "", "b"} << "a\r\n\r\nb"
                                          << "a\r\n\r\nb\r\n";
+}
+
+void TestMemo::cutToLengthKeepsWhatFits_data()
+{
+    QTest::addColumn<int>("max");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cut");
+
+    QTest::newRow("100,000 characters keep 1023") << 1023 << QString(100000, u'x') << QString(1023, u'x');
+    QTest::newRow("exactly the limit, whole") << 1023 << QString(1023, u'x') << QString(1023, u'x');
+    QTest::newRow("a CR LF counts two") << 5 << "ab\r\ncdef" << "ab\r\nc";
+    QTest::newRow("a CR LF that does not fit whole is dropped") << 5 << "abcd\r\nef" << "abcd";
+    QTest::newRow("a lone LF counts two") << 5 << "abc\nde" << "abc\n";
+    QTest::newRow("a pair of surrogates is never split")
+        << 3 << QStringLiteral("ab\U0001F600c") << QStringLiteral("ab");
+    QTest::newRow("no limit: whole") << 0 << QString(5000, u'y') << QString(5000, u'y');
+}
+
+void TestMemo::cutToLengthKeepsWhatFits()
+{
+    QFETCH(int, max);
+    QFETCH(QString, text);
+    QFETCH(QString, cut);
+    QCOMPARE(Memo::cutToLength(text, max), cut);
+    Memo memo;
+    memo.setMaxLength(max);
+    memo.setStoredText(Memo::cutToLength(text, max));
+    QVERIFY(max == 0 || memo.textLength() <= max);
 }
 
 void TestMemo::setStoredTextSplitsAtEveryBreak()

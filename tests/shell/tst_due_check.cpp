@@ -149,6 +149,27 @@ private slots:
         QCOMPARE(visibleReminderWindowCount(), 2);
     }
 
+    // A text far above the limit (written by another program) opens cut, at once, and
+    // keeps nothing else due that minute from opening; the row itself is left alone.
+    void longRowOpensCut()
+    {
+        const QString longo = QString(200000, u'x');
+        const qlonglong comprido = m_f->alias.addReminder(kHoje, QTime(10, 30), longo);
+        m_f->alias.addReminder(kHoje, QTime(10, 30), QStringLiteral("curto"));
+
+        m_f->clock.set(at(QTime(10, 30, 0, 300)));
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        main.ChecaLembretes();
+        QCOMPARE(main.ultimaChecagem().size(), 2);
+        QStringList textos;
+        for (const auto &w : main.ultimaChecagem())
+            textos << w->memoLembrete->storedText();
+        textos.sort();
+        QCOMPARE(textos, (QStringList{QStringLiteral("curto"), QString(1023, u'x')}));
+        QCOMPARE(visibleReminderWindowCount(), 2);
+        QCOMPARE(m_f->alias.reminder(comprido)->lembrete, longo);
+    }
+
     void soundOnlyWithDueRowsAndAnExistingFile()
     {
         // The chosen sound is the default one of a program folder of the test's own.
@@ -462,6 +483,51 @@ private slots:
         MessageBox::setAnswerHook({});
         QCOMPARE(visibleReminderWindowCount(), 1);
         QVERIFY(m_f->alias.reminder(c)->exibindo.toBool());
+    }
+
+    // A failure that lasts (every write refused, as with a database another program
+    // holds locked) meets the mark of every window of three checks and two "&OK"s while
+    // the first box waits: one box stays open at a time, and the failure of the writes
+    // (another text) comes once after it.
+    void aLastingFailureShowsOneBoxAtATime()
+    {
+        for (int m = 30; m <= 32; ++m)
+            m_f->alias.addReminder(kHoje, QTime(10, m), QStringLiteral("às 10:%1").arg(m));
+        m_f->alias.exec(QStringLiteral("CREATE TRIGGER recusa_tudo BEFORE UPDATE ON lembretes "
+                                       "BEGIN SELECT RAISE(ABORT, 'banco travado no teste'); END"));
+        m_f->clock.set(at(QTime(10, 30, 0, 300)));
+        TformAvisora2Main main({QStringLiteral("avisora")});
+        int abertas = 0, maximo = 0;
+        QStringList textos;
+        bool primeira = true;
+        MessageBox::setAnswerHook([&](const MessageBox::Shown &box) {
+            textos << box.text;
+            maximo = qMax(maximo, ++abertas);
+            if (primeira) {
+                // What runs while the box waits for the user.
+                primeira = false;
+                for (int m = 31; m <= 32; ++m) {
+                    m_f->clock.set(at(QTime(10, m, 0, 300)));
+                    main.ChecaLembretes();
+                    QTest::qWait(10);
+                }
+                const auto janelas = visibleReminderWindows();
+                for (int i = 0; i < 2 && i < janelas.size(); ++i)
+                    janelas.at(i)->buttonOkClick();
+                QTest::qWait(10);
+            }
+            --abertas;
+            return true;
+        });
+        main.ChecaLembretes();
+        QTRY_COMPARE(textos.size(), 2);
+        QTest::qWait(50);
+        MessageBox::setAnswerHook({});
+        QCOMPARE(maximo, 1);
+        QCOMPARE(textos.size(), 2);
+        QVERIFY2(textos.at(0).contains(QStringLiteral("banco travado no teste")), qPrintable(textos.at(0)));
+        QVERIFY2(textos.at(1).contains(TformExibeLembretes::textoNaoGravado()), qPrintable(textos.at(1)));
+        QCOMPARE(visibleReminderWindowCount(), 3); // nothing written: every window still open
     }
 
     // One check's marks, and the marks cleared on the way to the tray, are written in

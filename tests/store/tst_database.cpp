@@ -5,6 +5,7 @@
 #include "tests/support/core/test_alias.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using namespace avisora;
@@ -20,6 +21,8 @@ private slots:
     void statementDiesWithItsConnection();
     void failedTransactionLeavesNothing();
     void aReplacedFileIsReopened();
+    void aWriteChecksTheFileFirst_data();
+    void aWriteChecksTheFileFirst();
 };
 
 void TestDatabase::aliasConnectionSettings()
@@ -141,6 +144,64 @@ void TestDatabase::aReplacedFileIsReopened()
         QVERIFY2(e.message().contains(QStringLiteral("não existe")), e.what());
     }
     QCOMPARE(textos(copia), QStringList{QStringLiteral("depois")});
+}
+
+void TestDatabase::aWriteChecksTheFileFirst_data()
+{
+    QTest::addColumn<bool>("substituido");
+    QTest::newRow("movido, nada no lugar") << false;
+    QTest::newRow("substituído por uma cópia") << true;
+}
+
+// A connection opened long ago (a reminder window open for hours) writes after the file
+// at the alias path changed, with no check of the minute in between: the write fails,
+// nothing reaches the old file, and the next write goes to the file now at the path.
+void TestDatabase::aWriteChecksTheFileFirst()
+{
+#ifdef _WIN32
+    QSKIP("Windows moves no file that a program holds open: the database cannot be replaced under it");
+#endif
+    QFETCH(bool, substituido);
+    TestAlias alias;
+    const QString copia = alias.folder() + QStringLiteral("/copia.db");
+    const QString movido = alias.folder() + QStringLiteral("/movido.db");
+    alias.exec(QStringLiteral("VACUUM INTO ?"), {copia});
+    alias.closeConnection();
+    const auto insert = [](const QString &texto) {
+        Database::inTransaction([&] {
+            Database::connection().exec(
+                QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete) VALUES ('2024-01-01', '08:00:00.000', ?)"),
+                {texto});
+        });
+    };
+    const auto textos = [](const QString &path) {
+        Connection db(path, Connection::OpenMode::ReadWrite, QStringLiteral("Conferência"));
+        QStringList out;
+        for (const QVariantList &row : db.rows(QStringLiteral("SELECT Lembrete FROM lembretes ORDER BY Codigo")))
+            out << row.at(0).toString();
+        return out;
+    };
+
+    insert(QStringLiteral("antes"));
+    QVERIFY(QFile::rename(alias.databasePath(), movido));
+    if (substituido)
+        QVERIFY(QFile::rename(copia, alias.databasePath()));
+    try {
+        insert(QStringLiteral("perdido"));
+        QFAIL("the write went to a file no longer at the alias path");
+    } catch (const EngineError &e) {
+        QVERIFY2(e.message().contains(alias.databasePath()), e.what());
+    }
+    QCOMPARE(textos(movido), QStringList{QStringLiteral("antes")});
+    if (!substituido) {
+        QVERIFY_THROWS_EXCEPTION(EngineError, insert(QStringLiteral("perdido")));
+        QVERIFY(!QFileInfo::exists(alias.databasePath()));
+        return;
+    }
+    QCOMPARE(textos(alias.databasePath()), QStringList());
+    insert(QStringLiteral("depois"));
+    QCOMPARE(textos(alias.databasePath()), QStringList{QStringLiteral("depois")});
+    QCOMPARE(textos(movido), QStringList{QStringLiteral("antes")});
 }
 
 QTEST_GUILESS_MAIN(TestDatabase)

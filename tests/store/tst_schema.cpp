@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -172,6 +173,7 @@ void TestSchema::setupToolSetsUpAnEmptyFile_data()
     QTest::newRow("0 bytes, -wal vazio") << QByteArray("") << QByteArray("") << true;
     QTest::newRow("0 bytes, mas o -wal tem páginas") << QByteArray("") << QByteArray("WAL") << false;
     QTest::newRow("um byte") << QByteArray("x") << QByteArray() << false;
+    QTest::newRow("banco sem tabelas") << QByteArray("sem tabelas") << QByteArray() << true;
 }
 
 void TestSchema::setupToolSetsUpAnEmptyFile()
@@ -182,9 +184,15 @@ void TestSchema::setupToolSetsUpAnEmptyFile()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("avisora.db"));
     QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(conteudo);
-    f.close();
+    if (conteudo == "sem tabelas") {
+        // What opening a 0-byte file once made of it: a database header, not one table.
+        Connection(path, Connection::OpenMode::Create, QStringLiteral("teste")).scalar(QStringLiteral("PRAGMA journal_mode = WAL"));
+        QVERIFY(QFileInfo(path).size() > 0);
+    } else {
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(conteudo);
+        f.close();
+    }
     if (!wal.isNull()) {
         QFile w(path + QStringLiteral("-wal"));
         QVERIFY(w.open(QIODevice::WriteOnly));
