@@ -2,6 +2,8 @@
 #include "alerting/passo_lembrete.h"
 
 #include "alerting/repeticao.h"
+#include "platform/core/datetime.h"
+#include "reminders/recurrence.h"
 #include "store/engine.h"
 
 #include <QSet>
@@ -17,17 +19,20 @@ QVariantList chaveDe(const ChaveLembrete &chave)
 
 bool ehRepeticao(int codigo)
 {
-    return codigo >= Diaria && codigo <= Anual;
+    return codigo >= Diaria && codigo <= Personalizada;
 }
 
 void transfere(Table &cursor, ChaveLembrete &chave, const Transferencia &t)
 {
     chave.data = t.data;
     chave.hora = t.hora;
+    // The drop-down has no item for a reminder's own rule: none chosen keeps it.
+    const bool mantemRegra = t.repeticao == 0 && cursor.asInteger(QStringLiteral("Repeticao")) == Personalizada;
     cursor.edit();
     cursor.setAsDateTime(QStringLiteral("Data"), t.data);
     cursor.setAsDateTime(QStringLiteral("Hora"), t.hora);
-    cursor.setAsInteger(QStringLiteral("Repeticao"), t.repeticao);
+    if (!mantemRegra)
+        cursor.setAsInteger(QStringLiteral("Repeticao"), t.repeticao);
     cursor.setAsString(QStringLiteral("Lembrete"), t.texto);
     cursor.post();
 }
@@ -39,12 +44,23 @@ void excluiOuAvanca(Table &cursor, ChaveLembrete &chave, const Exclusao &e)
         return;
     }
     const int passo = ehRepeticao(e.armazenado) ? e.armazenado : e.item;
-    const TDateTime nova = ProximaOcorrencia(chave.data, passo);
-    if (nova == chave.data)
+    if (!ehRepeticao(passo))
         return; // no repetition either way: nothing to write
-    chave.data = nova;
+    // The rule's next occurrence after the stored one, from its anchor (so a monthly
+    // reminder of the 31st comes back to the 31st); none left: deleted.
+    const QDateTime gravado(ToQDate(chave.data), ToQTime(chave.hora));
+    const RepetitionStep step = stepRepetition(passo, cursor.asString(QStringLiteral("Rule")),
+                                               cursor.asString(QStringLiteral("Anchor")), gravado);
+    if (step.remove) {
+        cursor.remove();
+        return;
+    }
+    chave.data = FromQDate(step.next.date());
+    chave.hora = FromQTime(step.next.time());
     cursor.edit();
     cursor.setAsDateTime(QStringLiteral("Data"), chave.data);
+    cursor.setAsDateTime(QStringLiteral("Hora"), chave.hora);
+    cursor.setAsString(QStringLiteral("Anchor"), step.anchor);
     cursor.post();
 }
 

@@ -10,10 +10,16 @@
 // The delete-or-step decision of Exclusao (item = code of the drop-down's item, 0 for
 // none; stored = the stored code as the due check read it):
 //   item 1 "Sem repetição"                    -> the row is deleted
-//   stored 2..5, any other item (or none)     -> Data moves one step by the stored code
-//   stored 1 or no repetition, item 2..5      -> one step by the item (the user named
+//   stored 2..6, any other item (or none)     -> Data (and Hora) move to the stored
+//                                                rule's next occurrence after them
+//   stored 1 or no repetition, item 2..5      -> the same by the item (the user named
 //                                                a repetition and confirmed)
 //   stored no repetition, no item             -> nothing moves
+// A step takes the rule of the code (6: the row's Rule) from the row's Anchor, and
+// writes the Anchor beside the new date (reminders/recurrence.h, stepRepetition): a
+// monthly reminder of the 31st goes 28/02, 31/03, 30/04. A rule past its end (COUNT,
+// UNTIL) deletes the row, as "Sem repetição" does. A transfer with no item chosen
+// keeps a stored 6 (the drop-down has no item for a reminder's own rule).
 //
 // The cursor is open only inside a step, and the controls bound to it (the window's
 // hidden memo) are held back meanwhile: they see it closed before and after, not its

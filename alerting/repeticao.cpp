@@ -5,7 +5,7 @@ namespace avisora {
 
 int CodigoArmazenado(qlonglong armazenado)
 {
-    return armazenado >= SemRepeticao && armazenado <= Anual ? int(armazenado) : 0;
+    return armazenado >= SemRepeticao && armazenado <= Personalizada ? int(armazenado) : 0;
 }
 
 TDateTime ProximaOcorrencia(TDateTime data, int codigo)

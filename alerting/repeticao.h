@@ -31,9 +31,10 @@ enum CodigoRepeticao : int {
     Semanal = 3,
     Mensal = 4,
     Anual = 5,
+    Personalizada = 6, // the reminder's own rule (Rule column): reminders/recurrence.h
 };
 
-// The stored Repeticao as a code: itself when it is 1..5, otherwise 0 (no code), so a
+// The stored Repeticao as a code: itself when it is 1..6, otherwise 0 (no code), so a
 // value past the 32-bit range (4294967298) never passes for a small one.
 int CodigoArmazenado(qlonglong armazenado);
 

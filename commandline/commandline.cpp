@@ -6,6 +6,8 @@
 #include "platform/core/characters.h"
 #include "platform/core/datetime.h"
 #include "platform/core/errors.h"
+#include "reminders/recurrence.h"
+#include "reminders/rule_sentence.h"
 #include "store/alias_setup.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
@@ -57,6 +59,7 @@ QString ajuda()
         "Uso: avisora [minimize]\n"
         "     avisora --ajuda\n"
         "     avisora --novo \"DD/MM/AAAA HH:MM\" \"TEXTO\" [--repeticao nenhuma|diaria|semanal|mensal|anual]\n"
+        "                  [--regra \"FREQ=MONTHLY;BYDAY=2TU\"]\n"
         "     avisora --lista [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--futuros]\n"
         "     avisora --procura TEXTO [--de DD/MM/AAAA] [--ate DD/MM/AAAA] [--futuros]\n"
         "     avisora --exporta ARQUIVO.ics\n"
@@ -252,15 +255,25 @@ QString visivel(const QString &texto)
     return out;
 }
 
+// The repetition as a list shows it: the label, or the rule's sentence for code 6.
+QString repeticaoDe(const ical::Entry &e)
+{
+    if (e.repeticao == 6) {
+        const QString frase = ruleSentence(parseStoredRule(e.regra).rrule);
+        return frase.isEmpty() ? QStringLiteral("Personalizada") : frase;
+    }
+    return rotulo(e.repeticao);
+}
+
 QString linhaDe(const ical::Entry &e)
 {
     static const QRegularExpression fimDeLinha(QStringLiteral("\r\n|\r|\n")); // compiled once, not once a line
     return QStringLiteral("%1 %2  %3  %4")
         .arg(e.data.toString(QStringLiteral("dd/MM/yyyy")), e.hora.toString(QStringLiteral("HH:mm")),
-             rotulo(e.repeticao).leftJustified(13), visivel(e.texto.section(fimDeLinha, 0, 0)));
+             repeticaoDe(e).leftJustified(13), visivel(e.texto.section(fimDeLinha, 0, 0)));
 }
 
-// The stored Repeticao read as the due check reads it: only a whole number 1..5 is a
+// The stored Repeticao read as the due check reads it: only a whole number 1..6 is a
 // code; a 2.7, a 4294967298 (which a cast to int makes 2) or a text is no repetition,
 // so the listing and the export show what the reminder window does.
 int codigoArmazenado(const QVariant &valor)
@@ -268,14 +281,15 @@ int codigoArmazenado(const QVariant &valor)
     if (valor.typeId() != QMetaType::LongLong)
         return 0;
     const qlonglong codigo = valor.toLongLong();
-    return codigo >= 1 && codigo <= 5 ? int(codigo) : 0;
+    return codigo >= 1 && codigo <= 6 ? int(codigo) : 0;
 }
 
 ical::Entry entradaDe(const DataSet &q)
 {
     return {ToQDate(q.asDateTime(QStringLiteral("Data"))), ToQTime(q.asDateTime(QStringLiteral("Hora"))),
             q.asString(QStringLiteral("Lembrete")), codigoArmazenado(q.value(QStringLiteral("Repeticao"))),
-            q.asInteger(QStringLiteral("Codigo"))};
+            q.asInteger(QStringLiteral("Codigo")), q.asString(QStringLiteral("Uid")), q.asString(QStringLiteral("Rule")),
+            q.asString(QStringLiteral("Anchor"))};
 }
 
 struct Filtro {
@@ -350,13 +364,17 @@ qlonglong grava(Table &t, const ical::Entry &e)
     t.setAsString(QStringLiteral("Lembrete"), e.texto);
     t.setAsInteger(QStringLiteral("Repeticao"), e.repeticao);
     t.setAsBoolean(QStringLiteral("Exibindo"), false);
+    if (!e.uid.isEmpty())
+        t.setAsString(QStringLiteral("Uid"), e.uid); // else the database gives a new one
+    if (e.repeticao == 6)
+        t.setAsString(QStringLiteral("Rule"), e.regra);
     t.post();
     return t.asInteger(QStringLiteral("Codigo"));
 }
 
 int novo(const QStringList &args, QTextStream &out)
 {
-    const Opcoes o(QStringLiteral("--novo"), args, {QStringLiteral("--repeticao")}, {});
+    const Opcoes o(QStringLiteral("--novo"), args, {QStringLiteral("--repeticao"), QStringLiteral("--regra")}, {});
     exigePosicionais(o, QStringLiteral("--novo"), 2, QStringLiteral("de \"DD/MM/AAAA HH:MM\" e do texto"));
     const QDateTime quando = lerMomento(o.posicionais().at(0));
     QString texto = o.posicionais().at(1);
@@ -368,7 +386,26 @@ int novo(const QStringList &args, QTextStream &out)
     if (characterCount(texto) > ical::kMaxTexto)
         mau(QStringLiteral("o texto tem %1 caracteres; o limite é %2").arg(characterCount(texto)).arg(ical::kMaxTexto));
     const auto rep = o.valor(QStringLiteral("--repeticao"));
-    const ical::Entry e{quando.date(), quando.time(), texto, rep ? lerRepeticao(*rep) : 1, 0};
+    ical::Entry e{quando.date(), quando.time(), texto, rep ? lerRepeticao(*rep) : 1, 0, {}, {}, {}};
+    if (const auto regra = o.valor(QStringLiteral("--regra"))) {
+        if (rep)
+            mau(QStringLiteral("use --repeticao ou --regra, não os dois"));
+        const QString problema = ruleProblem(*regra);
+        if (!problema.isEmpty())
+            mau(problema);
+        // The reminder starts at the rule's first occurrence from the moment given.
+        const QDateTime primeira = firstOccurrenceFrom(*regra, quando);
+        if (!primeira.isValid())
+            mau(QStringLiteral("a regra \"%1\" não tem ocorrência a partir de %2")
+                    .arg(*regra, quando.toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
+        if (primeira.date() > kUltimoDia)
+            mau(QStringLiteral("a primeira ocorrência da regra, %1, está fora de 1999 a 2050")
+                    .arg(primeira.toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
+        e.data = primeira.date();
+        e.hora = primeira.time();
+        e.repeticao = 6;
+        e.regra = storedRuleText({regra->trimmed(), {}});
+    }
 
     auto t = TDataModule1::newLembretesCursor();
     t->open();
@@ -473,10 +510,22 @@ int importa(const QStringList &args, QTextStream &out)
             igual.close();
             return achou;
         };
+        // The same UID is the same reminder (a file exported here, or by another PC).
+        Query mesmoUid;
+        mesmoUid.setSql(QStringLiteral("select codigo from lembretes where uid = :u"));
+        auto uidExiste = [&mesmoUid](const ical::Entry &e) {
+            if (e.uid.isEmpty())
+                return false;
+            mesmoUid.setParam(QStringLiteral("u"), Query::ParamType::String, e.uid);
+            mesmoUid.open();
+            const bool achou = !mesmoUid.isEmpty();
+            mesmoUid.close();
+            return achou;
+        };
         auto t = TDataModule1::newLembretesCursor();
         t->open();
         for (const ical::Entry &e : lido.entries) {
-            if (existe(e)) {
+            if (uidExiste(e) || existe(e)) {
                 ++repetidos;
                 continue;
             }

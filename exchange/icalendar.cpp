@@ -4,6 +4,7 @@
 
 #include "platform/core/characters.h"
 #include "platform/core/windows_zones.h"
+#include "reminders/recurrence.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -107,15 +108,64 @@ icaltimetype utcTime(const QDateTime &moment)
                                          icaltimezone_get_utc_timezone());
 }
 
-const char *freqOf(int repeticao)
+icaltimetype wallTime(const QDate &day, const QTime &time)
 {
-    switch (repeticao) {
-    case 2: return "FREQ=DAILY";
-    case 3: return "FREQ=WEEKLY";
-    case 4: return "FREQ=MONTHLY";
-    case 5: return "FREQ=YEARLY";
-    default: return nullptr;
+    icaltimetype t = icaltime_null_time();
+    t.year = day.year();
+    t.month = day.month();
+    t.day = day.day();
+    t.hour = time.hour();
+    t.minute = time.minute();
+    t.second = time.second();
+    return t;
+}
+
+// A local wall time as the file writes it: in the local zone (TZID) when libical knows
+// it, else in UTC.
+icalproperty *withZone(const QDateTime &wall, icaltimezone *zone, const QByteArray &tzid, const QTimeZone &local,
+                       icalproperty *(*make)(icaltimetype))
+{
+    if (zone) {
+        icalproperty *out = make(wallTime(wall.date(), wall.time()));
+        icalproperty_add_parameter(out, icalparameter_new_tzid(tzid.constData()));
+        return out;
     }
+    return make(utcTime(QDateTime(wall.date(), wall.time(), local)));
+}
+
+// The rule of an entry: the code's exact form from the anchor's day, or the
+// reminder's own rule; its UNTIL in UTC (the start has a zone), its COUNT from the
+// stored occurrence, its EXDATEs beside it.
+void addRule(icalcomponent *event, const Entry &e, icaltimezone *zone, const QByteArray &tzid, const QTimeZone &local)
+{
+    const QDateTime anchor = anchorOf(e.ancora);
+    if (e.repeticao >= 2 && e.repeticao <= 5) {
+        const QByteArray rule = ruleOfCode(e.repeticao, anchor.isValid() ? anchor.date() : e.data).toUtf8();
+        icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(rule.constData())));
+        return;
+    }
+    if (e.repeticao != 6)
+        return;
+    const StoredRule stored = parseStoredRule(e.regra);
+    if (!ruleProblem(stored.rrule).isEmpty())
+        return;
+    icalrecurrencetype r = icalrecurrencetype_from_string(stored.rrule.toUtf8().constData());
+    if (!icaltime_is_null_time(r.until)) {
+        const QTime end = r.until.is_date ? QTime(23, 59, 59) : QTime(r.until.hour, r.until.minute, r.until.second);
+        r.until = utcTime(QDateTime(QDate(r.until.year, r.until.month, r.until.day), end, local));
+    }
+    const QDateTime at(e.data, QTime(e.hora.hour(), e.hora.minute()), Qt::UTC);
+    if (r.count > 0 && anchor.isValid() && anchor < at) {
+        // The occurrences before the stored one are behind the reminder: the file's
+        // series starts at the stored one, so its COUNT is what is left.
+        int before = 0;
+        for (const QDateTime &t : firstOccurrences({stored.rrule, {}}, anchor, r.count))
+            before += t < at ? 1 : 0;
+        r.count = qMax(1, r.count - before);
+    }
+    icalcomponent_add_property(event, icalproperty_new_rrule(r));
+    for (const QDateTime &x : stored.exdates)
+        icalcomponent_add_property(event, withZone(x, zone, tzid, local, icalproperty_new_exdate));
 }
 
 // ---- The file's lines, for saying where a file failed -----------------------------
@@ -366,6 +416,16 @@ QString unescapedText(const QString &value)
 
 // ---- Reading one event or to-do ------------------------------------------------------
 
+// A rule in libical's own writing, to compare rules by their text.
+QString normalized(const QString &rule)
+{
+    icalrecurrencetype r = icalrecurrencetype_from_string(rule.toUtf8().constData());
+    char *written = icalrecurrencetype_as_string_r(&r);
+    const QString text = QString::fromUtf8(written);
+    icalmemory_free_buffer(written);
+    return text;
+}
+
 // The repetition code of a rule, or 0 when the rule is more than a plain FREQ with
 // interval 1. Parts that only restate the start's own weekday, day or month are plain.
 int codeOfRule(const icalrecurrencetype &r, const icaltimetype &start)
@@ -505,6 +565,54 @@ struct Reader {
         return earliest.value_or(0);
     }
 
+    // The event's repetition: code 1..6 and, for 6, the Rule column's text.
+    std::pair<int, QString> ruleOf(icalcomponent *calendar, icalcomponent *c, const Block *b, const icaltimetype &t,
+                                   const QDateTime &start)
+    {
+        if (icalcomponent_get_first_property(c, ICAL_RDATE_PROPERTY))
+            out.notes << QStringLiteral("%1: datas avulsas (RDATE) não importadas").arg(label(c, b));
+        icalproperty *rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+        if (!rule)
+            return {1, {}};
+        const bool more = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY) != nullptr;
+        icalrecurrencetype r = icalproperty_get_rrule(rule);
+        int code = more ? 0 : codeOfRule(r, t);
+        QString text;
+        if (!more) {
+            // An UNTIL in UTC (or in the start's zone) as the local wall time it is here.
+            if (!icaltime_is_null_time(r.until) && !r.until.is_date) {
+                const QDateTime until = toLocal(calendar, c, b, rule, r.until, false);
+                r.until = wallTime(until.date(), until.time());
+            }
+            char *written = icalrecurrencetype_as_string_r(&r);
+            text = QString::fromUtf8(written);
+            icalmemory_free_buffer(written);
+            for (int plain : {4, 5})
+                if (code == 0 && text == normalized(ruleOfCode(plain, start.date())))
+                    code = plain;
+        }
+        StoredRule stored{code == 0 ? text : QString(), {}};
+        for (icalproperty *x = icalcomponent_get_first_property(c, ICAL_EXDATE_PROPERTY); x;
+             x = icalcomponent_get_next_property(c, ICAL_EXDATE_PROPERTY)) {
+            const icaltimetype xt = icalproperty_get_exdate(x);
+            if (icaltime_is_null_time(xt))
+                continue;
+            // A date excludes the occurrence of that day.
+            const QDateTime wall = xt.is_date ? QDateTime(QDate(xt.year, xt.month, xt.day), start.time())
+                                              : toLocal(calendar, c, b, x, xt, false);
+            stored.exdates << QDateTime(wall.date(), QTime(wall.time().hour(), wall.time().minute()));
+        }
+        if (code >= 2 && code <= 5 && stored.exdates.isEmpty())
+            return {code, {}};
+        if (code >= 2 && code <= 5)
+            stored.rrule = ruleOfCode(code, start.date());
+        if (!more && ruleProblem(stored.rrule).isEmpty())
+            return {6, storedRuleText(stored)};
+        out.notes << QStringLiteral("%1: repetição %2 não suportada; importado sem repetição")
+                         .arg(label(c, b), text + (more ? QStringLiteral(" (e outras)") : QString()));
+        return {1, {}};
+    }
+
     // false: the file is refused (out.error set).
     bool read(icalcomponent *calendar, icalcomponent *c, const Block *b)
     {
@@ -538,20 +646,8 @@ struct Reader {
         }
         const qint64 alarme = earliestAlarm(calendar, c, b, inicio, duracao);
 
-        int code = 1;
-        QString ruleNote; // said only when the event comes in
+        // The repetition is read once the event comes in (ruleOf, which notes what it cannot keep).
         icalproperty *rule = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
-        if (rule) {
-            const bool more = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY) != nullptr;
-            code = more ? 0 : codeOfRule(icalproperty_get_rrule(rule), t);
-            if (code == 0) {
-                char *text = icalproperty_get_value_as_string_r(rule);
-                ruleNote = QStringLiteral("%1: repetição %2 não suportada; importado sem repetição")
-                               .arg(label(c, b), QString::fromUtf8(text) + (more ? QStringLiteral(" (e outras)") : QString()));
-                icalmemory_free_buffer(text);
-                code = 1;
-            }
-        }
 
         // The occurrence the reminder stands for: the first one that is not wholly past
         // (at or after 1999 when past ones are kept), for a series; the start, else.
@@ -589,8 +685,7 @@ struct Reader {
             return true;
         }
 
-        if (!ruleNote.isEmpty())
-            out.notes << ruleNote;
+        const auto [codigo, regra] = ruleOf(calendar, c, b, t, minuto);
 
         const QString summary = text(b, "SUMMARY", icalcomponent_get_summary(c));
         const QString description = text(b, "DESCRIPTION", icalcomponent_get_description(c));
@@ -610,7 +705,8 @@ struct Reader {
                              .arg(label(c, b)).arg(textLength(texto)).arg(kMaxTexto);
             texto = cut(texto);
         }
-        out.entries.append({minuto.date(), hora, texto, code, 0});
+        Entry entry{minuto.date(), hora, texto, codigo, 0, fromIcal(icalcomponent_get_uid(c)).trimmed(), regra, {}};
+        out.entries.append(entry);
         return true;
     }
 
@@ -669,7 +765,8 @@ QByteArray writeCalendar(const QList<Entry> &entries, const QTimeZone &local, co
         out.chop(end.size());
     for (const Entry &e : entries) {
         icalcomponent *event = icalcomponent_new(ICAL_VEVENT_COMPONENT);
-        const QByteArray uid = QStringLiteral("lembrete-%1@avisora").arg(e.codigo).toUtf8();
+        const QByteArray uid =
+            (e.uid.isEmpty() ? QStringLiteral("lembrete-%1@avisora").arg(e.codigo) : e.uid).toUtf8();
         icalcomponent_add_property(event, icalproperty_new_uid(uid.constData()));
         icalcomponent_add_property(event, icalproperty_new_dtstamp(dtstamp));
 
@@ -696,8 +793,7 @@ QByteArray writeCalendar(const QList<Entry> &entries, const QTimeZone &local, co
             icalcomponent_add_property(event, icalproperty_new_summary(summary.constData()));
         if (!texto.isEmpty())
             icalcomponent_add_property(event, icalproperty_new_description(texto.toUtf8().constData()));
-        if (const char *freq = freqOf(e.repeticao))
-            icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(freq)));
+        addRule(event, e, zone, tzid, local);
 
         icalcomponent *alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);
         icalcomponent_add_property(alarm, icalproperty_new_action(ICAL_ACTION_DISPLAY));

@@ -3,8 +3,12 @@
 // Writing: one VEVENT per reminder. DTSTART is the reminder's wall time in the local
 // zone, with TZID the zone's IANA name and that zone's VTIMEZONE in the calendar (a
 // zone libical does not know is written as UTC instead). SUMMARY is the text's first
-// line, DESCRIPTION the whole text; codes 2..5 get RRULE FREQ=DAILY, WEEKLY, MONTHLY,
-// YEARLY; a VALARM with ACTION:DISPLAY fires at the start; UID "lembrete-<Codigo>@avisora".
+// line, DESCRIPTION the whole text; codes 2..5 get their exact rule (FREQ=DAILY, WEEKLY,
+// and for the months and years the month-end forms of reminders/recurrence.h, from the
+// anchor's day), code 6 its own rule as stored, with its UNTIL in UTC, a COUNT that
+// counts from the stored occurrence, and its EXDATEs in the local zone; a VALARM with
+// ACTION:DISPLAY fires at the start; UID the reminder's stable random one (the old
+// "lembrete-<Codigo>@avisora" for a reminder without one).
 //
 // Reading: VEVENT (DTSTART) and VTODO (DUE). A start in UTC or with a TZID (from the
 // file's VTIMEZONE, else libical's own zones, else a Windows zone ID or the display name
@@ -14,7 +18,11 @@
 // of the component's alarms (TRIGGER before or after the start, RELATED=END, or at a
 // set time), else at the start. The plain FREQs with interval 1 map to codes 2..5 (a
 // BYDAY, BYMONTHDAY or BYMONTH that only repeats the start's own day or month is the
-// plain rule too); any other rule is read without repetition and noted.
+// plain rule too, and so is the month-end form of the start's day); any other rule that
+// libical can step is kept as code 6 with the rule (its UNTIL and the EXDATEs made
+// local wall times), a plain rule with EXDATEs too; what cannot be kept (a second
+// RRULE, RDATE, SECONDLY, hourly or minutely rules narrowed by BYxxx) is noted, and
+// the event read without it. The UID is kept.
 //
 // Past and range: given the moment of the import, an event wholly in the past (its end
 // before now) is left out and counted; a repeating series comes in at its first
@@ -58,6 +66,9 @@ struct Entry {
     QString texto;
     int repeticao = 1;
     qlonglong codigo = 0;
+    QString uid;     // the reminder's stable UID; empty: none
+    QString regra;   // code 6: the rule as the Rule column holds it (reminders/recurrence.h)
+    QString ancora;  // the Anchor column ("2027-01-31T08:30:00"); empty: the start itself
 
     bool operator==(const Entry &) const = default;
 };

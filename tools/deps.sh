@@ -16,7 +16,7 @@ packages=(
 windows=(g++-mingw-w64-x86-64-posix wine64 nsis ninja-build fonts-wine xvfb xauth)
 case "${1:-}" in
   --test)
-    packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 desktop-file-utils lintian dbus-daemon at-spi2-core python3-pyatspi weston xwayland qt6-wayland python3-dbus python3-gi x11-session-utils x11-xserver-utils)
+    packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 python3-icalendar python3-dateutil desktop-file-utils lintian dbus-daemon at-spi2-core python3-pyatspi weston xwayland qt6-wayland python3-dbus python3-gi x11-session-utils x11-xserver-utils)
     packages+=("${windows[@]}") ;;
   --windows)
     packages+=("${windows[@]}") ;;

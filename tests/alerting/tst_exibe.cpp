@@ -58,6 +58,8 @@ private slots:
     void ok();
     void excluir_data();
     void excluir();
+    void excluirSegueARegra_data();
+    void excluirSegueARegra();
     void excluirRespondidoNao();
     void caixaDeFechar();
 
@@ -400,6 +402,53 @@ void TestExibe::excluir_data()
     QTest::newRow("Sem repetição mudada para Diária: um dia") << 1 << QDate(2025, 3, 1) << 1 << false << QDate(2025, 3, 2);
     QTest::newRow("código 7 mudado para Mensal: um mês") << 7 << QDate(2025, 3, 1) << 3 << false << QDate(2025, 4, 1);
     QTest::newRow("código 7, nenhum item: nada") << 7 << QDate(2025, 3, 1) << kManter << false << QDate(2025, 3, 1);
+}
+
+// "&Excluir" again and again on the same reminder, in the real window: the rule's
+// occurrences one after another, from the day chosen (no drift), and the row deleted
+// once the rule has ended.
+void TestExibe::excluirSegueARegra_data()
+{
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("regra");
+    QTest::addColumn<QDateTime>("inicio");
+    QTest::addColumn<QStringList>("passos"); // "(apagado)": the row is gone
+
+    QTest::newRow("mensal do 31: volta ao 31") << 4 << QString() << QDateTime(QDate(2025, 1, 31), QTime(9, 30))
+                                               << QStringList{"28/02/2025 09:30", "31/03/2025 09:30", "30/04/2025 09:30"};
+    QTest::newRow("segunda terça") << 6 << QStringLiteral("FREQ=MONTHLY;BYDAY=2TU")
+                                   << QDateTime(QDate(2025, 1, 14), QTime(9, 30))
+                                   << QStringList{"11/02/2025 09:30", "11/03/2025 09:30"};
+    QTest::newRow("COUNT esgotado: apagado") << 6 << QStringLiteral("FREQ=DAILY;COUNT=2")
+                                             << QDateTime(QDate(2025, 3, 1), QTime(9, 30))
+                                             << QStringList{"02/03/2025 09:30", "(apagado)"};
+    QTest::newRow("a cada 90 minutos: a hora anda") << 6 << QStringLiteral("FREQ=MINUTELY;INTERVAL=90")
+                                                    << QDateTime(QDate(2025, 3, 1), QTime(23, 0))
+                                                    << QStringList{"02/03/2025 00:30", "02/03/2025 02:00"};
+}
+
+void TestExibe::excluirSegueARegra()
+{
+    QFETCH(int, codigo);
+    QFETCH(QString, regra);
+    QFETCH(QDateTime, inicio);
+    QFETCH(QStringList, passos);
+    const qlonglong c = f->alias.addReminder(inicio.date(), inicio.time(), QStringLiteral("regra"), codigo);
+    if (!regra.isEmpty())
+        f->alias.exec(QStringLiteral("UPDATE lembretes SET Rule = ? WHERE Codigo = ?"), {regra, c});
+    MessageBox::setAnswerHook([](const MessageBox::Shown &) { return true; });
+    QStringList got;
+    for (int i = 0; i < passos.size(); ++i) {
+        QPointer<TformExibeLembretes> w = f->janela(c);
+        QTest::mouseClick(w->GradBtn3, Qt::LeftButton);
+        QVERIFY(liberada(w));
+        const std::optional<Reminder> r = f->alias.reminder(c);
+        got << (r ? QDateTime(r->data, r->hora).toString(QStringLiteral("dd/MM/yyyy HH:mm")) : QStringLiteral("(apagado)"));
+        if (!r)
+            break;
+        QCOMPARE(r->repeticao.toInt(), codigo);
+    }
+    QCOMPARE(got, passos);
 }
 
 void TestExibe::excluir()

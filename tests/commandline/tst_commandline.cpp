@@ -230,6 +230,20 @@ void TestCommandLine::arguments_data()
     QTest::newRow("novo 1024 emojis") << QStringList{"--novo", "25/12/2026 18:00", emoji.repeated(1024)} << 1
                                       << QString() << QStringLiteral("o texto tem 1024 caracteres; o limite é 1023")
                                       << QStringList{};
+    QTest::newRow("novo --regra: começa na primeira ocorrência")
+        << QStringList{"--novo", "01/12/2026 08:00", "Condomínio", "--regra", "FREQ=MONTHLY;BYDAY=2TU"} << 0
+        << QStringLiteral("Gravado (código 4): 08/12/2026 08:00  Todo mês, na segunda terça  Condomínio\n") << QString()
+        << QStringList{"2026-12-08 08:00 6 Condomínio"};
+    QTest::newRow("novo --regra inválida") << QStringList{"--novo", "01/12/2026 08:00", "x", "--regra", "FREQ=SEMPRE"}
+                                           << 1 << QString()
+                                           << QStringLiteral("a regra de repetição \"FREQ=SEMPRE\" não é válida")
+                                           << QStringList{};
+    QTest::newRow("novo --regra e --repeticao")
+        << QStringList{"--novo", "01/12/2026 08:00", "x", "--regra", "FREQ=DAILY", "--repeticao", "diaria"} << 1
+        << QString() << QStringLiteral("use --repeticao ou --regra, não os dois") << QStringList{};
+    QTest::newRow("novo --regra que acabou") << QStringList{"--novo", "01/12/2026 08:00", "x", "--regra", "FREQ=DAILY;UNTIL=20261130"}
+                                             << 1 << QString() << QStringLiteral("não tem ocorrência a partir de 01/12/2026 08:00")
+                                             << QStringList{};
     QTest::newRow("novo 31 de fevereiro") << QStringList{"--novo", "31/02/2026 18:00", "x"} << 1 << QString()
                                           << QStringLiteral("a data 31/02/2026 não existe") << QStringList{};
     QTest::newRow("novo 24:00") << QStringList{"--novo", "25/12/2026 24:00", "x"} << 1 << QString()
@@ -762,14 +776,11 @@ void TestCommandLine::importTwiceAddsNothing()
                                                 evento("20270101T120000Z", "Ano novo", "FREQ=YEARLY")}));
     Saida s = roda({"--importa", arquivo});
     QCOMPARE(s.codigo, 0);
-    QCOMPARE(s.out, QStringLiteral("aviso: linha 8 («Aula»): repetição FREQ=WEEKLY;BYDAY=MO,WE não suportada; "
-                                   "importado sem repetição\n"
-                                   "aviso: linha 13 («Aula»): repetição FREQ=WEEKLY;BYDAY=MO,WE não suportada; "
-                                   "importado sem repetição\n"
-                                   "2 lembrete(s) importado(s) de %1; 2 já existia(m) e não foi(ram) repetido(s)\n")
-                              .arg(arquivo));
+    // The rule of "Aula" is kept (code 6, "Personalizada").
+    QCOMPARE(s.out, QStringLiteral("2 lembrete(s) importado(s) de %1; 2 já existia(m) e não foi(ram) repetido(s)\n")
+                        .arg(arquivo));
     const QStringList uma = linhas(alias);
-    QCOMPARE(uma, (kGuardados + QStringList{"2026-12-07 09:00 1 Aula", "2027-01-01 09:00 5 Ano novo"}));
+    QCOMPARE(uma, (kGuardados + QStringList{"2026-12-07 09:00 6 Aula", "2027-01-01 09:00 5 Ano novo"}));
 
     s = roda({"--importa", arquivo});
     QCOMPARE(s.codigo, 0);

@@ -1,5 +1,9 @@
 // iCalendar text: round trips, files of the shapes other calendars write, broken files.
 #include "exchange/icalendar.h"
+#include "reminders/recurrence.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <QFile>
 #include <QTest>
@@ -9,6 +13,7 @@ using avisora::ical::readCalendar;
 using avisora::ical::writeCalendar;
 
 Q_DECLARE_METATYPE(QList<Entry>)
+Q_DECLARE_METATYPE(QList<QByteArray>)
 
 namespace {
 
@@ -23,9 +28,9 @@ QByteArray fixture(const char *name)
     return file.readAll();
 }
 
-Entry entry(QDate data, QTime hora, const QString &texto, int repeticao = 1)
+Entry entry(QDate data, QTime hora, const QString &texto, int repeticao = 1, const QString &regra = {})
 {
-    return {data, hora, texto, repeticao, 0};
+    return {data, hora, texto, repeticao, 0, {}, regra, {}};
 }
 
 QByteArray calendar(const QList<QByteArray> &lines)
@@ -42,10 +47,10 @@ namespace QTest {
 template <>
 char *toString(const Entry &e)
 {
-    return qstrdup(QStringLiteral("%1 %2 rep %3 \"%4\"")
+    return qstrdup(QStringLiteral("%1 %2 rep %3 \"%4\" uid %5 regra %6 ancora %7")
                        .arg(e.data.toString(Qt::ISODate), e.hora.toString(QStringLiteral("HH:mm")))
                        .arg(e.repeticao)
-                       .arg(e.texto.left(60))
+                       .arg(e.texto.left(60), e.uid, e.regra, e.ancora)
                        .toUtf8()
                        .constData());
 }
@@ -65,6 +70,11 @@ private slots:
     void pastEvents_data();
     void pastEvents();
     void backupKeepsPastReminders();
+    void rulesAndUidsRead_data();
+    void rulesAndUidsRead();
+    void exactRulesWritten_data();
+    void exactRulesWritten();
+    void sameOccurrencesEverywhere();
 };
 
 void TestICalendar::roundTrip_data()
@@ -103,11 +113,22 @@ void TestICalendar::roundTrip_data()
     QTest::newRow("linha longa que se dobra em espaços") << entry(d, t, dobras, 1);
     QTest::newRow("emoji e acentos na dobra")
         << entry(d, t, QString(70, u'a') + QStringLiteral("😀é 😀 ") + QString(70, u'b'), 1);
+    QTest::newRow("mensal do dia 30") << entry(QDate(2027, 1, 30), QTime(8, 0), QStringLiteral("Dia 30"), 4);
+    QTest::newRow("mensal do dia 29") << entry(QDate(2027, 1, 29), QTime(8, 0), QStringLiteral("Dia 29"), 4);
+    QTest::newRow("personalizada: segunda terça")
+        << entry(QDate(2027, 1, 12), QTime(8, 30), QStringLiteral("Condomínio"), 6, QStringLiteral("FREQ=MONTHLY;BYDAY=2TU"));
+    QTest::newRow("personalizada: até, com exclusões")
+        << entry(QDate(2027, 1, 4), QTime(7, 30), QStringLiteral("Academia"), 6,
+                 QStringLiteral("FREQ=WEEKLY;UNTIL=20270630T235959;INTERVAL=2;BYDAY=MO,WE\nEXDATE:20270118T073000"));
+    QTest::newRow("personalizada: último dia útil, 6 vezes")
+        << entry(QDate(2027, 1, 29), QTime(18, 0), QStringLiteral("Relatório"), 6,
+                 QStringLiteral("FREQ=MONTHLY;COUNT=6;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1"));
 }
 
 void TestICalendar::roundTrip()
 {
     QFETCH(Entry, original);
+    original.uid = QStringLiteral("6f1c2a90-3b7d-4e55-9a0e-2d4c8b7f1e03");
     Entry stored = original;
     stored.codigo = 42;
     const QByteArray text = writeCalendar({stored}, kSaoPaulo, kStamp);
@@ -120,8 +141,8 @@ void TestICalendar::roundTrip()
 
 void TestICalendar::writtenShape()
 {
-    const QByteArray text = writeCalendar({{QDate(2026, 12, 25), QTime(18, 0), QStringLiteral("Ceia\r\nlevar vinho"), 3, 7},
-                                           {QDate(2026, 12, 31), QTime(23, 0), QStringLiteral("Réveillon"), 1, 8}},
+    const QByteArray text = writeCalendar({{QDate(2026, 12, 25), QTime(18, 0), QStringLiteral("Ceia\r\nlevar vinho"), 3, 7, {}, {}, {}},
+                                           {QDate(2026, 12, 31), QTime(23, 0), QStringLiteral("Réveillon"), 1, 8, {}, {}, {}}},
                                           kSaoPaulo, kStamp);
     QString unfolded = QString::fromUtf8(text);
     unfolded.replace(QStringLiteral("\r\n "), QString());
@@ -141,7 +162,8 @@ void TestICalendar::writtenShape()
 void TestICalendar::zoneLibicalLacks()
 {
     const QTimeZone fixed = QTimeZone(-3 * 3600);
-    const Entry e = entry(QDate(2026, 12, 25), QTime(18, 0), QStringLiteral("Ceia"), 5);
+    Entry e = entry(QDate(2026, 12, 25), QTime(18, 0), QStringLiteral("Ceia"), 5);
+    e.uid = QStringLiteral("ceia@avisora");
     const QByteArray text = writeCalendar({e}, fixed, kStamp);
     QVERIFY(text.contains("DTSTART:20261225T210000Z"));
     QVERIFY(!text.contains("VTIMEZONE"));
@@ -176,17 +198,15 @@ void TestICalendar::realWorld_data()
         << fixture("vtodo.ics")
         << QList<Entry>{entry(QDate(2026, 12, 20), QTime(14, 0), QStringLiteral("Pagar o aluguel"))}
         << QStringList{QStringLiteral("linha 11 («Sem prazo»): sem DUE; ignorado")};
-    QTest::newRow("regras de repetição")
+    QTest::newRow("regras de repetição: as que libical percorre ficam")
         << fixture("rrule.ics")
-        << QList<Entry>{entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Aula")),
-                        entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Remédio")),
-                        entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Parcela")),
+        << QList<Entry>{entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Aula"), 6, QStringLiteral("FREQ=WEEKLY;BYDAY=MO,WE")),
+                        entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Remédio"), 6, QStringLiteral("FREQ=DAILY;INTERVAL=2")),
+                        entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Parcela"), 6, QStringLiteral("FREQ=MONTHLY;COUNT=3")),
                         entry(QDate(2026, 12, 8), QTime(9, 0), QStringLiteral("Feira"), 3),
-                        entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Até o fim do ano"))}
-        << QStringList{QStringLiteral("linha 4 («Aula»): repetição FREQ=WEEKLY;BYDAY=MO,WE não suportada; importado sem repetição"),
-                       QStringLiteral("«Remédio»): repetição FREQ=DAILY;INTERVAL=2 não suportada"),
-                       QStringLiteral("«Parcela»): repetição FREQ=MONTHLY;COUNT=3 não suportada"),
-                       QStringLiteral("«Até o fim do ano»): repetição FREQ=DAILY;UNTIL=20261231T235959Z não suportada")};
+                        entry(QDate(2026, 12, 7), QTime(9, 0), QStringLiteral("Até o fim do ano"), 6,
+                              QStringLiteral("FREQ=DAILY;UNTIL=20261231T205959"))}
+        << QStringList{};
     QTest::newRow("linhas dobradas, escapes, UTF-8 partido na dobra")
         << fixture("folded.ics")
         << QList<Entry>{entry(QDate(2026, 12, 18), QTime(15, 30),
@@ -274,8 +294,10 @@ void TestICalendar::realWorld()
     QFETCH(QByteArray, file);
     QFETCH(QList<Entry>, expected);
     QFETCH(QStringList, notes);
-    const auto result = readCalendar(file, kSaoPaulo);
+    auto result = readCalendar(file, kSaoPaulo);
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    for (Entry &e : result.entries)
+        e.uid.clear(); // kept: see rulesAndUidsRead
     QCOMPARE(result.entries, expected);
     QCOMPARE(result.notes.size(), notes.size());
     for (int i = 0; i < notes.size(); ++i)
@@ -348,8 +370,8 @@ void TestICalendar::pastEvents_data()
                         entry(QDate(2027, 1, 1), QTime(0, 0), QStringLiteral("Confraternização Universal")),
                         entry(QDate(1999, 9, 7), QTime(0, 0), QStringLiteral("Independência do Brasil"), 5),
                         entry(QDate(2026, 11, 2), QTime(9, 0), QStringLiteral("Feira"), 3),
-                        entry(QDate(2025, 1, 5), QTime(9, 0), QStringLiteral("Parcelas"))}
-        << QStringList{QStringLiteral("repetição FREQ=MONTHLY;COUNT=3 não suportada; importado sem repetição")};
+                        entry(QDate(2025, 1, 5), QTime(9, 0), QStringLiteral("Parcelas"), 6, QStringLiteral("FREQ=MONTHLY;COUNT=3"))}
+        << QStringList{}; // the rule with COUNT is kept
 }
 
 // A calendar of holidays and series, imported on 17/12/2026 at noon.
@@ -359,8 +381,10 @@ void TestICalendar::pastEvents()
     QFETCH(QList<Entry>, expected);
     QFETCH(QStringList, notes);
     const QDateTime now(QDate(2026, 12, 17), QTime(12, 0), kSaoPaulo);
-    const auto result = readCalendar(fixture("passados.ics"), kSaoPaulo, {now, keepPast});
+    auto result = readCalendar(fixture("passados.ics"), kSaoPaulo, {now, keepPast});
     QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    for (Entry &e : result.entries)
+        e.uid.clear(); // kept: see rulesAndUidsRead
     QCOMPARE(result.entries, expected);
     QCOMPARE(result.past, keepPast ? 0 : 3);
     QCOMPARE(result.notes.size(), notes.size());
@@ -376,10 +400,213 @@ void TestICalendar::backupKeepsPastReminders()
                               entry(QDate(1999, 3, 1), QTime(8, 0), QStringLiteral("anual desde 1999"), 5),
                               entry(QDate(2026, 12, 16), QTime(8, 0), QString(), 3)};
     const QByteArray text = writeCalendar(stored, kSaoPaulo, kStamp);
-    const auto back = readCalendar(text, kSaoPaulo, {QDateTime(QDate(2026, 12, 17), QTime(12, 0), kSaoPaulo), false});
+    auto back = readCalendar(text, kSaoPaulo, {QDateTime(QDate(2026, 12, 17), QTime(12, 0), kSaoPaulo), false});
     QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
     QCOMPARE(back.notes, QStringList{});
+    for (Entry &e : back.entries)
+        e.uid.clear(); // these have none: the old form "lembrete-<Codigo>@avisora" comes back
     QCOMPARE(back.entries, stored);
+}
+
+// What --importa keeps of a rule, and names what it cannot keep.
+void TestICalendar::rulesAndUidsRead_data()
+{
+    QTest::addColumn<QList<QByteArray>>("linhas"); // the event's lines after DTSTART
+    QTest::addColumn<QByteArray>("inicio");
+    QTest::addColumn<int>("codigo");
+    QTest::addColumn<QString>("regra");
+    QTest::addColumn<QString>("aviso"); // a piece of the one note, or empty: none
+    using L = QList<QByteArray>;
+    const QByteArray sp = "DTSTART;TZID=America/Sao_Paulo:";
+    QTest::newRow("enésimo dia da semana") << L{"RRULE:FREQ=MONTHLY;BYDAY=2TU"} << sp + "20270112T083000" << 6
+                                           << "FREQ=MONTHLY;BYDAY=2TU" << "";
+    QTest::newRow("último dia do mês, de um dia 31: mensal")
+        << L{"RRULE:FREQ=MONTHLY;BYMONTHDAY=-1"} << sp + "20270131T083000" << 4 << "" << "";
+    QTest::newRow("dia 30 ou o último: mensal") << L{"RRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30;BYSETPOS=-1"}
+                                                << sp + "20270130T083000" << 4 << "" << "";
+    QTest::newRow("29 de fevereiro ou o último: anual") << L{"RRULE:FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=28,29;BYSETPOS=-1"}
+                                                        << sp + "20280229T083000" << 5 << "" << "";
+    QTest::newRow("último dia do mês, de outro dia") << L{"RRULE:FREQ=MONTHLY;BYMONTHDAY=-1"} << sp + "20270228T083000"
+                                                     << 6 << "FREQ=MONTHLY;BYMONTHDAY=-1" << "";
+    QTest::newRow("BYMONTH e BYSETPOS") << L{"RRULE:FREQ=YEARLY;BYMONTH=3,9;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=1"}
+                                        << sp + "20270301T083000" << 6
+                                        << "FREQ=YEARLY;BYDAY=MO,TU,WE,TH,FR;BYMONTH=3,9;BYSETPOS=1" << "";
+    QTest::newRow("UNTIL em UTC vira hora local") << L{"RRULE:FREQ=WEEKLY;UNTIL=20270701T025959Z"}
+                                                  << sp + "20270104T083000" << 6 << "FREQ=WEEKLY;UNTIL=20270630T235959" << "";
+    QTest::newRow("EXDATE em UTC vira hora local")
+        << L{"RRULE:FREQ=DAILY;COUNT=10", "EXDATE:20270103T113000Z,20270105T113000Z"} << sp + "20270101T083000" << 6
+        << "FREQ=DAILY;COUNT=10\nEXDATE:20270103T083000,20270105T083000" << "";
+    QTest::newRow("EXDATE de um dia") << L{"RRULE:FREQ=WEEKLY", "EXDATE;VALUE=DATE:20270111"} << sp + "20270104T083000"
+                                      << 6 << "FREQ=WEEKLY\nEXDATE:20270111T083000" << "";
+    QTest::newRow("RDATE não fica") << L{"RRULE:FREQ=WEEKLY", "RDATE:20270106T113000Z"} << sp + "20270104T083000" << 3 << ""
+                                    << "datas avulsas (RDATE) não importadas";
+    QTest::newRow("de hora em hora às segundas") << L{"RRULE:FREQ=HOURLY;BYDAY=MO"} << sp + "20270104T083000" << 1 << ""
+                                                 << "repetição FREQ=HOURLY;BYDAY=MO não suportada";
+    QTest::newRow("a cada 5 minutos fica") << L{"RRULE:FREQ=MINUTELY;INTERVAL=5"} << sp + "20270104T083000" << 6
+                                           << "FREQ=MINUTELY;INTERVAL=5" << "";
+    QTest::newRow("duas regras") << L{"RRULE:FREQ=WEEKLY", "RRULE:FREQ=MONTHLY"} << sp + "20270104T083000" << 1 << ""
+                                 << "(e outras)";
+}
+
+void TestICalendar::rulesAndUidsRead()
+{
+    QFETCH(QList<QByteArray>, linhas);
+    QFETCH(QByteArray, inicio);
+    QFETCH(int, codigo);
+    QFETCH(QString, regra);
+    QFETCH(QString, aviso);
+    QList<QByteArray> event{"BEGIN:VEVENT", "UID:a1b2c3@outro.pc", "DTSTAMP:20261201T120000Z", inicio, "SUMMARY:x"};
+    event << linhas << "END:VEVENT";
+    const auto result = readCalendar(calendar(event), kSaoPaulo);
+    QVERIFY2(result.error.isEmpty(), qPrintable(result.error));
+    QCOMPARE(result.entries.size(), 1);
+    const Entry &e = result.entries.first();
+    QCOMPARE(e.uid, QStringLiteral("a1b2c3@outro.pc"));
+    QCOMPARE(e.repeticao, codigo);
+    QCOMPARE(e.regra, regra);
+    if (aviso.isEmpty()) {
+        QVERIFY2(result.notes.isEmpty(), qPrintable(result.notes.join(u'\n')));
+    } else {
+        QCOMPARE(result.notes.size(), 1);
+        QVERIFY2(result.notes.first().contains(aviso), qPrintable(result.notes.first()));
+    }
+}
+
+// --exporta: the exact month-end forms of the plain codes, from the anchor's day; a
+// rule as stored, its UNTIL in UTC and its COUNT from the stored occurrence; the UID.
+void TestICalendar::exactRulesWritten_data()
+{
+    QTest::addColumn<Entry>("lembrete");
+    QTest::addColumn<QStringList>("linhas");
+    auto with = [](Entry e, const QString &ancora) {
+        e.ancora = ancora;
+        return e;
+    };
+    const QTime t(8, 0);
+    QTest::newRow("mensal do 31") << entry(QDate(2027, 1, 31), t, QStringLiteral("x"), 4)
+                                  << QStringList{"RRULE:FREQ=MONTHLY;BYMONTHDAY=-1"};
+    QTest::newRow("mensal do 30") << entry(QDate(2027, 1, 30), t, QStringLiteral("x"), 4)
+                                  << QStringList{"RRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30;BYSETPOS=-1"};
+    QTest::newRow("mensal do 29") << entry(QDate(2027, 1, 29), t, QStringLiteral("x"), 4)
+                                  << QStringList{"RRULE:FREQ=MONTHLY;BYMONTHDAY=28,29;BYSETPOS=-1"};
+    QTest::newRow("mensal do 15") << entry(QDate(2027, 1, 15), t, QStringLiteral("x"), 4) << QStringList{"RRULE:FREQ=MONTHLY\r\n"};
+    QTest::newRow("mensal em 28/02, âncora no 31")
+        << with(entry(QDate(2027, 2, 28), t, QStringLiteral("x"), 4), QStringLiteral("2027-01-31T08:00:00"))
+        << QStringList{"DTSTART;TZID=America/Sao_Paulo:20270228T080000", "RRULE:FREQ=MONTHLY;BYMONTHDAY=-1"};
+    QTest::newRow("anual de 29 de fevereiro") << entry(QDate(2028, 2, 29), t, QStringLiteral("x"), 5)
+                                              << QStringList{"RRULE:FREQ=YEARLY;BYMONTHDAY=28,29;BYMONTH=2;BYSETPOS=-1"}; // libical's order of the parts
+    QTest::newRow("personalizada até um dia") << entry(QDate(2027, 1, 4), t, QStringLiteral("x"), 6,
+                                                       QStringLiteral("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20270630"))
+                                              << QStringList{"RRULE:FREQ=WEEKLY;UNTIL=20270701T025959Z;INTERVAL=2;BYDAY=MO,WE"};
+    QTest::newRow("personalizada com exclusões")
+        << entry(QDate(2027, 1, 4), t, QStringLiteral("x"), 6, QStringLiteral("FREQ=DAILY\nEXDATE:20270105T080000,20270107T080000"))
+        << QStringList{"RRULE:FREQ=DAILY", "EXDATE;TZID=America/Sao_Paulo:20270105T080000",
+                       "EXDATE;TZID=America/Sao_Paulo:20270107T080000"};
+    QTest::newRow("COUNT do que resta")
+        << with(entry(QDate(2027, 1, 3), t, QStringLiteral("x"), 6, QStringLiteral("FREQ=DAILY;COUNT=5")),
+                QStringLiteral("2027-01-01T08:00:00"))
+        << QStringList{"RRULE:FREQ=DAILY;COUNT=3"};
+    Entry comUid = entry(QDate(2027, 1, 4), t, QStringLiteral("x"), 1);
+    comUid.uid = QStringLiteral("6f1c2a90-3b7d-4e55-9a0e-2d4c8b7f1e03");
+    QTest::newRow("UID do lembrete") << comUid << QStringList{"UID:6f1c2a90-3b7d-4e55-9a0e-2d4c8b7f1e03"};
+}
+
+void TestICalendar::exactRulesWritten()
+{
+    QFETCH(Entry, lembrete);
+    QFETCH(QStringList, linhas);
+    lembrete.codigo = 7;
+    QString text = QString::fromUtf8(writeCalendar({lembrete}, kSaoPaulo, kStamp));
+    text.replace(QStringLiteral("\r\n "), QString());
+    for (const QString &l : linhas)
+        QVERIFY2(text.contains(l.contains(QLatin1String("\r\n")) ? l : l + QStringLiteral("\r\n")), qPrintable(l + u'\n' + text));
+    QCOMPARE(text.mid(text.indexOf(QStringLiteral("END:VTIMEZONE"))).count(QStringLiteral("RRULE")),
+             lembrete.repeticao == 1 ? 0 : 1);
+}
+
+namespace {
+
+// Avisora's own steps ("&Excluir" again and again) from a stored reminder.
+QStringList ownSteps(const Entry &e, int n)
+{
+    QStringList out;
+    QDateTime at(e.data, e.hora);
+    QString anchor = e.ancora;
+    out << at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    while (out.size() < n) {
+        const avisora::RepetitionStep step = avisora::stepRepetition(e.repeticao, e.regra, anchor, at);
+        if (step.remove)
+            break;
+        at = step.next;
+        anchor = step.anchor;
+        out << at.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    }
+    return out;
+}
+
+} // namespace
+
+// The first 50 occurrences of each reminder: Avisora's steps, the steps of what
+// libical reads back of the exported file, and python3-icalendar's expansion (with
+// dateutil) of the same file are the same dates.
+void TestICalendar::sameOccurrencesEverywhere()
+{
+#ifdef _WIN32
+    QSKIP("the Python reader runs on the build machine, not under Wine");
+#endif
+    const QTime t(8, 30);
+    auto with = [](Entry e, const QString &ancora) {
+        e.ancora = ancora;
+        return e;
+    };
+    const QList<Entry> lembretes = {
+        entry(QDate(2027, 1, 31), t, QStringLiteral("mensal do 31"), 4),
+        with(entry(QDate(2027, 2, 28), t, QStringLiteral("mensal em fevereiro, âncora no 31"), 4),
+             QStringLiteral("2027-01-31T08:30:00")),
+        entry(QDate(2027, 1, 30), t, QStringLiteral("mensal do 30"), 4),
+        entry(QDate(2027, 1, 29), t, QStringLiteral("mensal do 29"), 4),
+        entry(QDate(2028, 2, 29), t, QStringLiteral("29 de fevereiro"), 5),
+        entry(QDate(2027, 1, 4), t, QStringLiteral("semanal"), 3),
+        entry(QDate(2027, 1, 12), t, QStringLiteral("segunda terça"), 6, QStringLiteral("FREQ=MONTHLY;BYDAY=2TU")),
+        entry(QDate(2027, 1, 29), t, QStringLiteral("última sexta"), 6, QStringLiteral("FREQ=MONTHLY;BYDAY=-1FR")),
+        entry(QDate(2027, 1, 29), t, QStringLiteral("último dia útil"), 6,
+              QStringLiteral("FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=-1")),
+        entry(QDate(2027, 1, 4), t, QStringLiteral("2 semanas, até junho, com exclusão"), 6,
+              QStringLiteral("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20270630\nEXDATE:20270118T083000")),
+        with(entry(QDate(2027, 1, 3), t, QStringLiteral("COUNT do que resta"), 6, QStringLiteral("FREQ=DAILY;COUNT=20")),
+             QStringLiteral("2027-01-01T08:30:00")),
+        entry(QDate(2027, 3, 5), t, QStringLiteral("março e setembro"), 6, QStringLiteral("FREQ=YEARLY;BYMONTH=3,9;BYMONTHDAY=5")),
+        entry(QDate(2027, 1, 1), t, QStringLiteral("a cada 7 horas"), 6, QStringLiteral("FREQ=HOURLY;INTERVAL=7")),
+    };
+    const int n = 50;
+    const QByteArray text = writeCalendar(lembretes, kSaoPaulo, kStamp);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("regras.ics"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+    QProcess python;
+    // Debian's own Python, where python3-icalendar is installed.
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(AVISORA_EXPAND_ICS), path, QString::number(n)});
+    QVERIFY(python.waitForFinished(60000));
+    QVERIFY2(python.exitCode() == 0, python.readAllStandardError().constData());
+    QStringList theirs = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+
+    const auto back = readCalendar(text, kSaoPaulo);
+    QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
+    QVERIFY2(back.notes.isEmpty(), qPrintable(back.notes.join(u'\n')));
+    QCOMPARE(back.entries.size(), lembretes.size());
+    for (int i = 0; i < lembretes.size(); ++i) {
+        const QStringList ours = ownSteps(lembretes[i], n);
+        QVERIFY2(ours.size() > 5, qPrintable(lembretes[i].texto));
+        QCOMPARE(ownSteps(back.entries[i], n), ours);
+        const int end = theirs.indexOf(QStringLiteral("--"));
+        QVERIFY(end >= 0);
+        QCOMPARE(theirs.mid(0, end), ours);
+        theirs = theirs.mid(end + 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestICalendar)

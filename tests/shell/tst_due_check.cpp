@@ -427,7 +427,7 @@ private slots:
         QTest::addColumn<int>("codigo");
         QTest::newRow("além de 32 bits (2 + 2^32)") << QVariant(qlonglong(4294967298LL)) << 0;
         QTest::newRow("2.7, não inteiro") << QVariant(2.7) << 0;
-        QTest::newRow("6") << QVariant(qlonglong(6)) << 0;
+        QTest::newRow("7 (o 6 é Personalizada)") << QVariant(qlonglong(7)) << 0;
         QTest::newRow("0") << QVariant(qlonglong(0)) << 0;
         QTest::newRow("-3") << QVariant(qlonglong(-3)) << 0;
         QTest::newRow("nulo") << QVariant() << 0;
