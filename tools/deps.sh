@@ -17,6 +17,9 @@ windows=(g++-mingw-w64-x86-64-posix wine64 nsis ninja-build fonts-wine xvfb xaut
 case "${1:-}" in
   --test)
     packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 desktop-file-utils lintian dbus-daemon at-spi2-core python3-pyatspi weston xwayland qt6-wayland python3-dbus python3-gi x11-session-utils x11-xserver-utils)
+    # The sync's tests and benchmark: real CalDAV servers, a third client, a reference
+    # sync client, and openssl for a self-signed certificate.
+    packages+=(radicale xandikos python3-caldav vdirsyncer curl openssl)
     packages+=("${windows[@]}") ;;
   --windows)
     packages+=("${windows[@]}") ;;
