@@ -155,6 +155,8 @@ private slots:
     void phoneEditsAndDeletes();
     void bothEditLaterWins_data() { servers(); }
     void bothEditLaterWins();
+    void writeRefusedWith412_data();
+    void writeRefusedWith412();
     void editBeatsDelete_data();
     void editBeatsDelete();
     void refusedTokenListsEverything_data() { servers(); }
@@ -331,6 +333,67 @@ void TestSyncEngine::bothEditLaterWins()
     QVERIFY(report.conflicts.first().startsWith(b.conflicts()));
     QVERIFY(a.sync(at(server), cal, &report));
     QCOMPARE(a.row(uid)->texto, QStringLiteral("Feira de B, depois"));
+}
+
+void TestSyncEngine::writeRefusedWith412_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<bool>("phoneLater"); // the phone's change is the later one
+    for (int i = 0; i < 2; ++i) {
+        const char *name = i == 0 ? "radicale" : "xandikos";
+        QTest::addRow("%s, a mudança daqui é a mais nova", name) << i << false;
+        QTest::addRow("%s, a do telefone é a mais nova", name) << i << true;
+    }
+}
+
+// The phone writes between this PC's look at the server and its write: the write is
+// refused (412) and the later of the two versions stays, the other kept aside.
+void TestSyncEngine::writeRefusedWith412()
+{
+    QFETCH(int, server);
+    QFETCH(bool, phoneLater);
+    const QUrl cal = newCalendar(server);
+    Pc a(QStringLiteral("a"));
+    const Row r{QDate(2027, 7, 7), QTime(7, 0), QStringLiteral("Vacina")};
+    const QString uid = a.add(r);
+    QVERIFY(a.sync(at(server), cal));
+    const QString token = SyncState(a.db(), kLocal).token();
+    a.edit(uid, {r.data, r.hora, QStringLiteral("Vacina, daqui")});
+
+    const QUrl url = CalDavClient::memberUrl(cal, uid);
+    QByteArray text = phoneGet(at(server), url);
+    // The comma escaped, as iCalendar text wants it (radicale keeps the old version of
+    // an event whose text holds a bare one, though it answers 201).
+    text.replace("SUMMARY:Vacina", "SUMMARY:Vacina\\, do telefone");
+    text.replace("DESCRIPTION:Vacina", "DESCRIPTION:Vacina\\, do telefone");
+    const QDateTime phoneAt = QDateTime::currentDateTimeUtc().addSecs(phoneLater ? 3600 : -3600);
+    const int lm = text.indexOf("LAST-MODIFIED:");
+    QVERIFY(lm >= 0);
+    text.replace(lm, 30, "LAST-MODIFIED:" + phoneAt.toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")).toLatin1());
+    QVERIFY(phonePut(at(server), url, text));
+    // This PC's look at the server came before the phone's write: its token then.
+    CalDavClient look({cal, CalDavServer::user(), CalDavServer::password(), {}});
+    const auto changes = look.syncCollection(cal, token);
+    QVERIFY(changes);
+    SyncState(a.db(), kLocal).setToken(changes->token);
+
+    SyncReport report;
+    QVERIFY(a.sync(at(server), cal, &report));
+    QCOMPARE(report.conflicts.size(), 1);
+    const QString winner = phoneLater ? QStringLiteral("Vacina, do telefone") : QStringLiteral("Vacina, daqui");
+    // iCalendar text escapes the comma.
+    const QByteArray winnerIcs = phoneLater ? "do telefone" : "daqui";
+    const QByteArray loserIcs = phoneLater ? "daqui" : "do telefone";
+    QCOMPARE(a.row(uid)->texto, winner);
+    QVERIFY(phoneGet(at(server), url).contains(winnerIcs));
+    QFile kept(report.conflicts.first());
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    const QByteArray keptText = kept.readAll();
+    QVERIFY(keptText.contains(loserIcs));
+    QVERIFY(!keptText.contains(winnerIcs));
+    QVERIFY(a.sync(at(server), cal, &report));
+    QCOMPARE(report.conflicts.size(), 0);
+    QCOMPARE(a.row(uid)->texto, winner);
 }
 
 void TestSyncEngine::editBeatsDelete_data()
