@@ -63,6 +63,7 @@ const std::vector<SchemaStep> &schemaSteps()
              "VALUES ('delete', OLD.Codigo, OLD.Lembrete); "
              "INSERT INTO lembretes_busca (rowid, Lembrete) VALUES (NEW.Codigo, NEW.Lembrete); END",
              "INSERT INTO lembretes_busca (lembretes_busca) VALUES ('rebuild')",
+         }},
         {4,
          "estado da sincronização com um servidor de calendários",
          {
