@@ -144,7 +144,8 @@ void TestSincroniza::stopKeepsReminders()
                             QStringLiteral("--calendario"), QStringLiteral("Avisora")};
     Result r = run(QStringLiteral(AVISORA_SINCRONIZA), first, (CalDavServer::password() + u'\n').toUtf8());
     QVERIFY2(r.code == 0, qPrintable(r.err));
-    QCOMPARE(alias.scalar(QStringLiteral("SELECT count(*) FROM sincronia_recursos")).toInt(), 1);
+    // Its reminder, and those other tests left in the calendar "Avisora".
+    QVERIFY(alias.scalar(QStringLiteral("SELECT count(*) FROM sincronia_recursos")).toInt() >= 1);
     r = run(QStringLiteral(AVISORA_PROGRAM), {QStringLiteral("--parar-sincronia")});
     QVERIFY2(r.code == 0, qPrintable(r.err));
     QVERIFY(alias.reminder(codigo));
