@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimeZone>
@@ -83,6 +84,11 @@ QString ajuda()
         "              (data, hora e texto) aos já gravados não são repetidos; eventos que já\n"
         "              passaram ficam de fora, a não ser com --passados (uma cópia feita com\n"
         "              --exporta volta inteira)\n"
+        "  --sincroniza [--servidor URL] [--usuario NOME] [--calendario URL-OU-NOME] [--senha-stdin]\n"
+        "              sincroniza os lembretes com um servidor de calendários (CalDAV); com\n"
+        "              --servidor, guarda antes a configuração (a senha lida da entrada vai ao\n"
+        "              cofre de senhas do sistema); código 3: servidor inacessível\n"
+        "  --parar-sincronia  deixa de sincronizar; os lembretes ficam como estão\n"
         "\n"
         "avisora -h, --help e ajuda também mostram este texto.\n"
         "\n"
@@ -131,6 +137,33 @@ QString motivo(const QString &caminho, const QString &sistema, bool gravando)
     if (!gravando && !info.exists())
         return QStringLiteral("o arquivo não existe");
     return sistema;
+}
+
+// The sync commands run in a program of their own beside this one, so that avisora
+// never maps Qt Network or the secret store: its output, input and exit code are the
+// command's.
+int sincronizacao(const QStringList &arguments, QTextStream &out, QTextStream &err)
+{
+#ifdef _WIN32
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/avisora_sincroniza.exe");
+#else
+    const QString program = QCoreApplication::applicationDirPath() + QStringLiteral("/avisora_sincroniza");
+#endif
+    if (!QFile::exists(program)) {
+        err << QStringLiteral("avisora: a sincronização não faz parte desta instalação (falta %1)\n").arg(program);
+        return 1;
+    }
+    out.flush();
+    err.flush();
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.setInputChannelMode(QProcess::ForwardedInputChannel);
+    p.start(program, arguments);
+    if (!p.waitForStarted(-1) || !p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit) {
+        err << QStringLiteral("avisora: a sincronização terminou com erro (%1)\n").arg(p.errorString());
+        return 1;
+    }
+    return p.exitCode();
 }
 
 [[noreturn]] void mau(const QString &why)
@@ -614,6 +647,8 @@ int run(const QStringList &arguments, QTextStream &out, QTextStream &err)
             return exporta(resto, out);
         if (comando == u"--importa")
             return importa(resto, out);
+        if (comando == u"--sincroniza" || comando == u"--parar-sincronia")
+            return sincronizacao(arguments, out, err);
         mau(QStringLiteral("%1 não é um comando do Avisora").arg(comando));
     } catch (const BadInputError &e) {
         err << QStringLiteral("avisora: ") << e.message();

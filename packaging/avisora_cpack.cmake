@@ -52,7 +52,8 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   list(PREPEND avisora_runtime
        "libqt6core6 (>= 6.4)" "libqt6gui6 (>= 6.4)" "libqt6widgets6 (>= 6.4)"
-       "libqt6multimedia6 (>= 6.4)" "libqt6svg6 (>= 6.4)" "libsqlite3-0")
+       "libqt6multimedia6 (>= 6.4)" "libqt6svg6 (>= 6.4)" "libqt6network6 (>= 6.4)" "libsecret-1-0"
+       "libsqlite3-0")
 endif()
 list(JOIN avisora_runtime ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 

@@ -64,6 +64,29 @@ const std::vector<SchemaStep> &schemaSteps()
              "INSERT INTO lembretes_busca (rowid, Lembrete) VALUES (NEW.Codigo, NEW.Lembrete); END",
              "INSERT INTO lembretes_busca (lembretes_busca) VALUES ('rebuild')",
          }},
+        {4,
+         "estado da sincronização com um servidor de calendários",
+         {
+             "CREATE TABLE sincronia (Chave text PRIMARY KEY, Valor text)",
+             "CREATE TABLE sincronia_recursos (Uid text PRIMARY KEY, Href text NOT NULL, Etag blob, Texto blob)",
+             "CREATE TABLE sincronia_pendentes (Codigo integer PRIMARY KEY, Uid text, Apagado integer NOT NULL DEFAULT 0, "
+             "Atendido integer NOT NULL DEFAULT 0, Quando text)",
+             // A change here of a reminder the server holds waits to be sent; one made to a
+             // reminder that was due (its time had come) was acted on.
+             "CREATE TRIGGER sincronia_alterado AFTER UPDATE OF Data, Hora, Lembrete, Repeticao, Rule ON lembretes "
+             "FOR EACH ROW WHEN (OLD.Data IS NOT NEW.Data OR OLD.Hora IS NOT NEW.Hora OR OLD.Lembrete IS NOT NEW.Lembrete "
+             "OR OLD.Repeticao IS NOT NEW.Repeticao OR OLD.Rule IS NOT NEW.Rule) "
+             "AND EXISTS (SELECT 1 FROM sincronia_recursos WHERE Uid = NEW.Uid) "
+             "BEGIN INSERT INTO sincronia_pendentes (Codigo, Uid, Apagado, Atendido, Quando) VALUES (NEW.Codigo, NEW.Uid, 0, "
+             "(OLD.Data || 'T' || substr(OLD.Hora, 1, 5)) <= strftime('%Y-%m-%dT%H:%M', 'now', 'localtime'), "
+             "strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')) "
+             "ON CONFLICT (Codigo) DO UPDATE SET Apagado = 0, Atendido = max(Atendido, excluded.Atendido), "
+             "Quando = excluded.Quando; END",
+             "CREATE TRIGGER sincronia_apagado AFTER DELETE ON lembretes FOR EACH ROW "
+             "WHEN EXISTS (SELECT 1 FROM sincronia_recursos WHERE Uid = OLD.Uid) "
+             "BEGIN INSERT OR REPLACE INTO sincronia_pendentes (Codigo, Uid, Apagado, Atendido, Quando) "
+             "VALUES (OLD.Codigo, OLD.Uid, 1, 1, strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime')); END",
+         }},
     };
     return steps;
 }

@@ -17,6 +17,12 @@
 // Version 3: the full-text index of the reminders' texts, lembretes_busca, and the
 // triggers that keep it in step with lembretes (store/text_index.h).
 //
+// Version 4: the state of the sync with a calendar server (sync/sync_state.h): the
+// collection and its token, each reminder's resource on the server, and the changes
+// made here that wait to be sent. Triggers note every change of a reminder the
+// server holds (its date, time, text, repetition or rule) and every delete of one,
+// whichever program makes it; with no sync set up they find nothing to note.
+//
 // An upgrade runs when the alias connection opens (every program, the resident, the
 // command line, the converter) and in avisora_instala: a consistent copy of the file
 // is made beside it first ("avisora.db.versao-1.bak"), then every missing step runs in

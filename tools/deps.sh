@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   g++ cmake make pkg-config
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-translations-l10n libxcb1-dev
-  libsqlite3-dev sqlite3 libical-dev
+  libsqlite3-dev sqlite3 libical-dev libsecret-1-dev
   fonts-liberation
 )
 # The Windows build (tools/windows.sh): the cross compiler, Wine to run its programs
@@ -17,6 +17,9 @@ windows=(g++-mingw-w64-x86-64-posix wine64 nsis ninja-build fonts-wine xvfb xaut
 case "${1:-}" in
   --test)
     packages+=(xvfb xauth openbox trayer xdotool faketime x11-utils x11-apps pulseaudio pulseaudio-utils clang libclang-rt-14-dev imagemagick python3 python3-icalendar python3-dateutil desktop-file-utils lintian dbus-daemon at-spi2-core python3-pyatspi weston xwayland qt6-wayland python3-dbus python3-gi x11-session-utils x11-xserver-utils)
+    # The sync's tests and benchmark: real CalDAV servers, a third client, a reference
+    # sync client, and openssl for a self-signed certificate.
+    packages+=(radicale xandikos python3-caldav vdirsyncer curl openssl gnome-keyring)
     packages+=("${windows[@]}") ;;
   --windows)
     packages+=("${windows[@]}") ;;

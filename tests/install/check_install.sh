@@ -20,7 +20,7 @@ ok() { echo "ok: $*"; }
 
 sons_dir=$build/bin/sons
 [ -f "$sons_dir/Musica 1.wav" ] || fail "$sons_dir/Musica 1.wav não existe: construa a árvore antes"
-for p in avisora avisora_instala avisora_converte; do
+for p in avisora avisora_instala avisora_converte avisora_sincroniza; do
   [ -x "$build/bin/$p" ] || fail "$build/bin/$p não existe: construa a árvore antes"
 done
 
@@ -28,7 +28,7 @@ done
 expected_files() {
   printf '%s\n' bin/avisora bin/avisora-converte \
     lib/avisora/avisora lib/avisora/avisora_converte lib/avisora/avisora_instala \
-    lib/avisora/modulos/libavisora_som.so \
+    lib/avisora/avisora_sincroniza lib/avisora/modulos/libavisora_som.so \
     share/applications/avisora.desktop share/applications/avisora-converte.desktop \
     share/icons/hicolor/scalable/apps/avisora.svg \
     share/man/man1/avisora.1.gz share/man/man1/avisora-converte.1.gz \
@@ -49,7 +49,7 @@ $(diff <(echo "$want") <(echo "$got"))"
 
   local p=$root/$prefix
   for f in bin/avisora bin/avisora-converte lib/avisora/avisora lib/avisora/avisora_converte \
-           lib/avisora/avisora_instala; do
+           lib/avisora/avisora_instala lib/avisora/avisora_sincroniza; do
     [ -f "$p/$f" ] && [ -x "$p/$f" ] || fail "$p/$f não é um arquivo executável"
   done
   for w in "$sons_dir"/*.wav; do
@@ -59,7 +59,7 @@ $(diff <(echo "$want") <(echo "$got"))"
     || fail "o ícone instalado não é art/icon.svg"
   command -v readelf >/dev/null || fail "readelf (binutils) não está instalado"
   for f in lib/avisora/avisora lib/avisora/avisora_converte lib/avisora/avisora_instala \
-           lib/avisora/modulos/libavisora_som.so; do
+           lib/avisora/avisora_sincroniza lib/avisora/modulos/libavisora_som.so; do
     if readelf -d "$p/$f" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
       fail "$f ainda procura bibliotecas na árvore de construção"
     fi

@@ -72,7 +72,8 @@ void TestSchema::createsCompleteDatabase()
             names << q.asString(QStringLiteral("name"));
         QCOMPARE(names, (QStringList{"feriados", "feriados_chave", "lembretes", "lembretes_busca", "lembretes_busca_config",
                                      "lembretes_busca_data", "lembretes_busca_docsize", "lembretes_busca_idx",
-                                     "lembretes_chave", "lembretes_uid", "repeticoes"}));
+                                     "lembretes_chave", "lembretes_uid", "repeticoes", "sincronia",
+                                     "sincronia_pendentes", "sincronia_recursos"}));
         q.setSql(QStringLiteral("pragma journal_mode"));
         q.open();
         QCOMPARE(q.asString(QStringLiteral("journal_mode")), QStringLiteral("wal"));
