@@ -2,8 +2,11 @@
 #include "sync/event_mapping.h"
 
 #include "exchange/icalendar.h"
+#include "exchange/zone_names.h"
 
 #include <libical/ical.h>
+
+#include <QStringList>
 
 #include <memory>
 
@@ -112,7 +115,7 @@ icalproperty *localTimeProperty(icalproperty_kind kind, const QDateTime &moment,
     const icaltimetype t = zoneKnown ? wallTime(moment.toTimeZone(local)) : utcTime(moment);
     icalproperty *p = kind == ICAL_DTSTART_PROPERTY ? icalproperty_new_dtstart(t) : icalproperty_new_dtend(t);
     if (zoneKnown)
-        icalproperty_add_parameter(p, icalparameter_new_tzid(local.id().constData()));
+        icalproperty_add_parameter(p, icalparameter_new_tzid(ical::ianaZoneId(local.id()).constData()));
     return p;
 }
 
@@ -134,6 +137,39 @@ QDateTime momentOf(icalcomponent *cal, icalproperty *p, const QTimeZone &local)
             return QDateTime::fromSecsSinceEpoch(icaltime_as_timet_with_zone(t, zone), local);
     }
     return QDateTime(QDate(t.year, t.month, t.day), QTime(t.hour, t.minute, t.second), local);
+}
+
+// The exchange's view of a reminder: what its iCalendar writer takes.
+ical::Entry entryOf(const ReminderFields &r)
+{
+    return {r.data, r.hora, r.texto, r.repeticao, 0, r.uid, r.repeticao == 6 ? r.regra : QString(), r.ancora};
+}
+
+// The RRULE and EXDATE lines of an event in libical's own writing, sorted, so that
+// two events' repetitions compare by what they say rather than by how it was spelt.
+QStringList ruleLines(icalcomponent *event)
+{
+    QStringList lines;
+    for (icalproperty_kind kind : {ICAL_RRULE_PROPERTY, ICAL_EXDATE_PROPERTY})
+        for (icalproperty *p = icalcomponent_get_first_property(event, kind); p;
+             p = icalcomponent_get_next_property(event, kind)) {
+            char *text = icalproperty_as_ical_string_r(p);
+            lines << QString::fromUtf8(text).trimmed();
+            icalmemory_free_buffer(text);
+        }
+    lines.sort();
+    return lines;
+}
+
+// Whether a property of event names the zone tzid.
+bool usesZone(icalcomponent *event, const QByteArray &tzid)
+{
+    for (icalproperty *p = icalcomponent_get_first_property(event, ICAL_ANY_PROPERTY); p;
+         p = icalcomponent_get_next_property(event, ICAL_ANY_PROPERTY))
+        if (icalparameter *tz = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER))
+            if (tzid == icalparameter_get_tzid(tz))
+                return true;
+    return false;
 }
 
 } // namespace
@@ -177,6 +213,7 @@ std::optional<EventReading> readEvent(const QByteArray &text, const QTimeZone &l
     out.reminder.uid = QString::fromUtf8(icalcomponent_get_uid(master));
     out.reminder.texto = e.texto;
     out.reminder.repeticao = e.repeticao;
+    out.reminder.regra = e.regra;
     QDateTime when(e.data, e.hora, local);
     std::optional<QDateTime> absolute;
     const std::optional<qint64> offset = earliestAlarm(master, &absolute);
@@ -215,13 +252,14 @@ QByteArray writeEvent(const ReminderFields &r, const QByteArray &serverText, con
     if (old)
         cal = parseCalendar(serverText);
     if (!cal) // new, or a server text that holds nothing to patch: written anew
-        cal = parseCalendar(ical::writeCalendar({{r.data, r.hora, r.texto, r.repeticao, 0}}, local, now));
+        cal = parseCalendar(ical::writeCalendar({entryOf(r)}, local, now));
     icalcomponent *event = masterOf(cal.get());
     if (!old) {
         removeAll(event, ICAL_UID_PROPERTY);
         icalcomponent_add_property(event, icalproperty_new_uid(r.uid.toUtf8().constData()));
     }
-    icaltimezone *zone = icaltimezone_get_builtin_timezone(local.id().constData());
+    const QByteArray tzid = ical::ianaZoneId(local.id());
+    icaltimezone *zone = icaltimezone_get_builtin_timezone(tzid.constData());
 
     if (old && old->reminder.texto != r.texto) {
         QString texto = r.texto;
@@ -234,11 +272,19 @@ QByteArray writeEvent(const ReminderFields &r, const QByteArray &serverText, con
         if (!texto.isEmpty())
             icalcomponent_add_property(event, icalproperty_new_description(texto.toUtf8().constData()));
     }
-    if (old && old->reminder.repeticao != r.repeticao) {
-        removeAll(event, ICAL_RRULE_PROPERTY);
-        static const char *const kFreq[] = {nullptr, nullptr, "FREQ=DAILY", "FREQ=WEEKLY", "FREQ=MONTHLY", "FREQ=YEARLY"};
-        if (r.repeticao >= 2 && r.repeticao <= 5)
-            icalcomponent_add_property(event, icalproperty_new_rrule(icalrecurrencetype_from_string(kFreq[r.repeticao])));
+    // The repetition as the export writes it for this reminder, unless neither side has
+    // one Avisora shows (a rule read as "Sem repetição" is another program's to keep).
+    if (old && !(old->reminder.repeticao == 1 && r.repeticao == 1)) {
+        ComponentPtr written = parseCalendar(ical::writeCalendar({entryOf(r)}, local, now));
+        icalcomponent *ours = written ? masterOf(written.get()) : nullptr;
+        if (ours && ruleLines(ours) != ruleLines(event)) {
+            removeAll(event, ICAL_RRULE_PROPERTY);
+            removeAll(event, ICAL_EXDATE_PROPERTY);
+            for (icalproperty_kind kind : {ICAL_RRULE_PROPERTY, ICAL_EXDATE_PROPERTY})
+                for (icalproperty *p = icalcomponent_get_first_property(ours, kind); p;
+                     p = icalcomponent_get_next_property(ours, kind))
+                    icalcomponent_add_property(event, icalproperty_new_clone(p));
+        }
     }
     const QDateTime was = old ? QDateTime(old->reminder.data, old->reminder.hora, local) : QDateTime();
     const QDateTime wanted(r.data, r.hora, local);
@@ -253,12 +299,13 @@ QByteArray writeEvent(const ReminderFields &r, const QByteArray &serverText, con
         }
         removeAll(event, ICAL_DTSTART_PROPERTY);
         icalcomponent_add_property(event, localTimeProperty(ICAL_DTSTART_PROPERTY, newStart, local, zone));
-        if (zone && !icalcomponent_get_timezone(cal.get(), local.id().constData())) {
-            icalcomponent *vtimezone = icalcomponent_new_clone(icaltimezone_get_component(zone));
-            if (icalproperty *p = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY))
-                icalproperty_set_tzid(p, local.id().constData());
-            icalcomponent_add_component(cal.get(), vtimezone);
-        }
+    }
+    // A time written here in the local zone (the start, an EXDATE) needs its VTIMEZONE.
+    if (zone && !icalcomponent_get_timezone(cal.get(), tzid.constData()) && usesZone(event, tzid)) {
+        icalcomponent *vtimezone = icalcomponent_new_clone(icaltimezone_get_component(zone));
+        if (icalproperty *p = icalcomponent_get_first_property(vtimezone, ICAL_TZID_PROPERTY))
+            icalproperty_set_tzid(p, tzid.constData());
+        icalcomponent_add_component(cal.get(), vtimezone);
     }
     if (!icalcomponent_get_first_component(event, ICAL_VALARM_COMPONENT)) {
         icalcomponent *alarm = icalcomponent_new(ICAL_VALARM_COMPONENT);

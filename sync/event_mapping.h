@@ -7,8 +7,11 @@
 // what the reminder changed is replaced, so every other property, component and
 // alarm a program put there stays as it was:
 // - the text: SUMMARY and DESCRIPTION, only when the text read differs;
-// - the repetition: the RRULEs, only when the repetition read differs (a rule the
-//   reminder cannot show stays while the reminder keeps "Sem repetição");
+// - the repetition: the RRULEs and EXDATEs, replaced by the ones the export writes for
+//   the reminder (the month-end forms of codes 4 and 5 from the anchor's day, code 6's
+//   own rule with its UNTIL in UTC, its COUNT from the stored occurrence and its
+//   EXDATEs) whenever they differ from the server's; a rule the reminder cannot show
+//   stays while the reminder keeps "Sem repetição";
 // - the time: DTSTART moves by as much as the reminder moved, as does DTEND, so each
 //   alarm keeps its offset from the start; the new start is local with TZID (and its
 //   VTIMEZONE is added when the calendar lacks it).
@@ -17,7 +20,8 @@
 // LAST-MODIFIED and DTSTAMP become the moment of writing, SEQUENCE goes up by one.
 //
 // Reading: the event's master (the VEVENT without RECURRENCE-ID) as the exchange reads
-// it (text, repetition, the start in the local zone), at its earliest alarm's time:
+// it (text, the repetition code and, for code 6, the Rule column's text with its
+// EXDATEs, the start in the local zone), at its earliest alarm's time:
 // DTSTART plus the trigger (RELATED=END: DTEND plus it; an absolute trigger at its
 // moment), or at DTSTART when it has no alarm. Seconds are dropped.
 #pragma once
@@ -37,12 +41,15 @@ struct ReminderFields {
     QDate data;
     QTime hora;
     QString texto;      // CR LF line breaks, as stored
-    int repeticao = 1;  // 1..5
+    int repeticao = 1;  // 1..6
     bool acknowledged = false;
+    QString regra;      // code 6: the Rule column (reminders/recurrence.h); else empty
+    QString ancora;     // the Anchor column; empty: the stored date and time
 
     bool sameContent(const ReminderFields &o) const
     {
-        return data == o.data && hora == o.hora && texto == o.texto && repeticao == o.repeticao;
+        return data == o.data && hora == o.hora && texto == o.texto && repeticao == o.repeticao
+            && (repeticao != 6 || regra == o.regra);
     }
 };
 

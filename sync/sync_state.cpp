@@ -42,10 +42,13 @@ LocalReminder reminderOf(const QVariantList &row)
     r.fields.texto = row[3].toString();
     r.fields.repeticao = row[4].isNull() ? 1 : row[4].toInt();
     r.fields.uid = row[5].toString();
+    if (r.fields.repeticao == 6)
+        r.fields.regra = row[6].toString();
+    r.fields.ancora = row[7].toString();
     return r;
 }
 
-const QString kReminderColumns = QStringLiteral("SELECT Codigo, Data, Hora, Lembrete, Repeticao, Uid FROM lembretes ");
+const QString kReminderColumns = QStringLiteral("SELECT Codigo, Data, Hora, Lembrete, Repeticao, Uid, Rule, Anchor FROM lembretes ");
 
 } // namespace
 
@@ -157,15 +160,18 @@ bool SyncState::applyServer(const StoredResource &res, const ReminderFields &f, 
         const auto here = reminderByUid(res.uid);
         if (here && pendingWhen(m_db, here->codigo) != pendingSeen)
             return false;
+        // The repetition as the import stores it: code 6 with its rule, the event's
+        // start its anchor.
         const QVariantList values{f.data.toString(Qt::ISODate), f.hora.toString(QStringLiteral("HH:mm:ss.zzz")),
-                                  f.texto, f.repeticao};
+                                  f.texto, f.repeticao, f.repeticao == 6 ? QVariant(f.regra) : QVariant()};
         if (here) {
-            m_db.exec(QStringLiteral("UPDATE lembretes SET Data = ?, Hora = ?, Lembrete = ?, Repeticao = ? WHERE Codigo = ?"),
+            m_db.exec(QStringLiteral("UPDATE lembretes SET Data = ?, Hora = ?, Lembrete = ?, Repeticao = ?, Rule = ?, "
+                                     "Anchor = NULL WHERE Codigo = ?"),
                       values + QVariantList{here->codigo});
             m_db.exec(QStringLiteral("DELETE FROM sincronia_pendentes WHERE Codigo = ?"), {here->codigo});
         } else {
-            m_db.exec(QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete, Repeticao, Exibindo, Uid) "
-                                     "VALUES (?, ?, ?, ?, 0, ?)"),
+            m_db.exec(QStringLiteral("INSERT INTO lembretes (Data, Hora, Lembrete, Repeticao, Rule, Exibindo, Uid) "
+                                     "VALUES (?, ?, ?, ?, ?, 0, ?)"),
                       values + QVariantList{res.uid});
             // A delete here of a reminder with this UID waited: the server's edit wins.
             m_db.exec(QStringLiteral("DELETE FROM sincronia_pendentes WHERE Uid = ? AND Apagado = 1"), {res.uid});

@@ -215,14 +215,17 @@ void TestEventMapping::foreignEventKeepsWhatItDoesNotShow()
 void TestEventMapping::ruleItCannotShowIsKept()
 {
     QByteArray text = kForeign;
-    text.replace("CATEGORIES:Trabalho\r\n", "CATEGORIES:Trabalho\r\nRRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=10\r\n");
+    // Two rules at once: no repetition a reminder has.
+    text.replace("CATEGORIES:Trabalho\r\n",
+                 "CATEGORIES:Trabalho\r\nRRULE:FREQ=WEEKLY;BYDAY=MO;COUNT=10\r\nRRULE:FREQ=MONTHLY;BYMONTHDAY=1\r\n");
     const auto read = readEvent(text, kSaoPaulo);
     QVERIFY(read);
     QCOMPARE(read->reminder.repeticao, 1);
     ReminderFields r = read->reminder;
     r.texto = QStringLiteral("Outro texto");
     const QByteArray written = writeEvent(r, text, kSaoPaulo, kNow);
-    QVERIFY(written.contains("RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO,WE\r\n") || written.contains("RRULE:FREQ=WEEKLY;BYDAY=MO,WE;COUNT=10\r\n"));
+    QVERIFY(written.contains("RRULE:FREQ=WEEKLY;COUNT=10;BYDAY=MO\r\n"));
+    QVERIFY(written.contains("RRULE:FREQ=MONTHLY;BYMONTHDAY=1\r\n"));
     // Only a repetition the user chose here replaces it.
     r.repeticao = 4;
     const QByteArray monthly = writeEvent(r, text, kSaoPaulo, kNow);

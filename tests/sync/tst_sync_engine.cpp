@@ -3,6 +3,7 @@
 #include "store/database.h"
 #include "store/schema.h"
 #include "store/schema_versions.h"
+#include "reminders/recurrence.h"
 #include "sync/caldav_client.h"
 #include "sync/event_mapping.h"
 #include "sync/sync_engine.h"
@@ -55,6 +56,26 @@ public:
                    {r.data.toString(Qt::ISODate), r.hora.toString(QStringLiteral("HH:mm:ss.zzz")), r.texto, r.repeticao, uid});
     }
     void remove(const QString &uid) { m_db->exec(QStringLiteral("DELETE FROM lembretes WHERE Uid = ?"), {uid}); }
+    // The repetition of a reminder: code, Rule and Anchor columns.
+    void setRule(const QString &uid, int code, const QString &rule, const QString &anchor = {})
+    {
+        m_db->exec(QStringLiteral("UPDATE lembretes SET Repeticao = ?, Rule = ?, Anchor = ? WHERE Uid = ?"),
+                   {code, rule.isEmpty() ? QVariant() : QVariant(rule), anchor.isEmpty() ? QVariant() : QVariant(anchor), uid});
+    }
+    QString rule(const QString &uid)
+    {
+        return m_db->scalar(QStringLiteral("SELECT Rule FROM lembretes WHERE Uid = ?"), {uid}).toString();
+    }
+    // "&Excluir" of a repeating reminder, as the reminder window stores it.
+    void step(const QString &uid)
+    {
+        const auto rows = m_db->rows(QStringLiteral("SELECT Data, Hora, Repeticao, Rule, Anchor FROM lembretes WHERE Uid = ?"), {uid});
+        const QDateTime stored(QDate::fromString(rows[0][0].toString(), Qt::ISODate),
+                               QTime::fromString(rows[0][1].toString().left(5), QStringLiteral("HH:mm")));
+        const RepetitionStep s = stepRepetition(rows[0][2].toInt(), rows[0][3].toString(), rows[0][4].toString(), stored);
+        m_db->exec(QStringLiteral("UPDATE lembretes SET Data = ?, Hora = ?, Anchor = ? WHERE Uid = ?"),
+                   {s.next.date().toString(Qt::ISODate), s.next.time().toString(QStringLiteral("HH:mm:ss.zzz")), s.anchor, uid});
+    }
     std::optional<Row> row(const QString &uid)
     {
         const auto rows = m_db->rows(QStringLiteral("SELECT Data, Hora, Lembrete, Repeticao FROM lembretes WHERE Uid = ?"), {uid});
@@ -165,6 +186,12 @@ private slots:
     void serverStoppedMidway();
     void foreignEventWrittenBackIntact_data() { servers(); }
     void foreignEventWrittenBackIntact();
+    void rulesTravel_data();
+    void rulesTravel();
+    void phoneRulesArrive_data();
+    void phoneRulesArrive();
+    void stepOverForeignRule_data() { servers(); }
+    void stepOverForeignRule();
     void leaveKeepsReminders_data() { servers(); }
     void leaveKeepsReminders();
 
@@ -504,6 +531,146 @@ void TestSyncEngine::foreignEventWrittenBackIntact()
         QVERIFY2(back.contains(kept), kept);
     QCOMPARE(back.count("BEGIN:VALARM"), 2);
     QVERIFY(back.contains("levar o relat"));
+}
+
+void TestSyncEngine::rulesTravel_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<QDate>("data");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("rule");      // the Rule column on A
+    QTest::addColumn<QByteArray>("written"); // what the server's text must hold
+    QTest::addColumn<int>("codeAtB");
+    const QString exdates = storedRuleText({QStringLiteral("FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;COUNT=8"),
+                                            {QDateTime(QDate(2027, 1, 6), QTime(9, 0))}});
+    for (int i = 0; i < 2; ++i) {
+        const char *name = i == 0 ? "radicale" : "xandikos";
+        QTest::addRow("%s, Mensal no dia 31", name)
+            << i << QDate(2027, 1, 31) << 4 << QString() << QByteArray("RRULE:FREQ=MONTHLY;BYMONTHDAY=-1") << 4;
+        QTest::addRow("%s, Mensal no dia 30", name)
+            << i << QDate(2027, 1, 30) << 4 << QString()
+            << QByteArray("RRULE:FREQ=MONTHLY;BYMONTHDAY=28,29,30;BYSETPOS=-1") << 4;
+        QTest::addRow("%s, Anual em 29 de fevereiro", name)
+            << i << QDate(2028, 2, 29) << 5 << QString()
+            << QByteArray("RRULE:FREQ=YEARLY;BYMONTHDAY=28,29;BYMONTH=2;BYSETPOS=-1") << 5;
+        QTest::addRow("%s, Personalizada com contagem e data excluída", name)
+            << i << QDate(2027, 1, 4) << 6 << exdates << QByteArray("EXDATE;TZID=America/Sao_Paulo:20270106T090000") << 6;
+        QTest::addRow("%s, Personalizada até uma data", name)
+            << i << QDate(2027, 1, 29) << 6 << QStringLiteral("FREQ=MONTHLY;BYDAY=-1FR;UNTIL=20270630")
+            << QByteArray("UNTIL=20270701T025959Z") << 6;
+    }
+}
+
+// A reminder's repetition goes to the server as the export writes it and comes back
+// on the other PC as the import stores it, with the same occurrences; a rule changed
+// there comes back here.
+void TestSyncEngine::rulesTravel()
+{
+    QFETCH(int, server);
+    QFETCH(QDate, data);
+    QFETCH(int, code);
+    QFETCH(QString, rule);
+    QFETCH(QByteArray, written);
+    QFETCH(int, codeAtB);
+    const QUrl cal = newCalendar(server);
+    Pc a(QStringLiteral("a")), b(QStringLiteral("b"));
+    const QString uid = a.add({data, QTime(9, 0), QStringLiteral("Regra")});
+    a.setRule(uid, code, rule);
+    QVERIFY(a.sync(at(server), cal));
+    const QUrl url = CalDavClient::memberUrl(cal, uid);
+    const QByteArray text = phoneGet(at(server), url);
+    QVERIFY2(text.contains(written), text.constData());
+    QVERIFY(b.sync(at(server), cal));
+    const auto there = b.row(uid);
+    QVERIFY(there);
+    QCOMPARE(there->repeticao, codeAtB);
+    const auto rulesOf = [](int c, const QString &column, const QDate &day) {
+        return c == 6 ? parseStoredRule(column) : StoredRule{ruleOfCode(c, day), {}};
+    };
+    const QDateTime start(data, QTime(9, 0));
+    QCOMPARE(firstOccurrences(rulesOf(codeAtB, b.rule(uid), there->data), start, 30),
+             firstOccurrences(rulesOf(code, rule, data), start, 30));
+
+    // B changes the rule: A takes it.
+    const QString weekly = storedRuleText({QStringLiteral("FREQ=WEEKLY;BYDAY=TU,TH"),
+                                           {QDateTime(data.addDays(14 - data.dayOfWeek() + 2), QTime(9, 0))}});
+    b.setRule(uid, 6, weekly);
+    SyncReport report;
+    QVERIFY(b.sync(at(server), cal, &report));
+    QCOMPARE(report.sent, 1);
+    QVERIFY(a.sync(at(server), cal, &report));
+    QCOMPARE(report.received, 1);
+    QCOMPARE(a.row(uid)->repeticao, 6);
+    QCOMPARE(parseStoredRule(a.rule(uid)), parseStoredRule(weekly));
+}
+
+void TestSyncEngine::phoneRulesArrive_data()
+{
+    QTest::addColumn<int>("server");
+    QTest::addColumn<QByteArray>("lines");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("rule");
+    for (int i = 0; i < 2; ++i) {
+        const char *name = i == 0 ? "radicale" : "xandikos";
+        QTest::addRow("%s, semanal simples", name) << i << QByteArray("RRULE:FREQ=WEEKLY\r\n") << 3 << QString();
+        QTest::addRow("%s, segunda terça do mês, 5 vezes", name)
+            << i << QByteArray("RRULE:FREQ=MONTHLY;COUNT=5;BYDAY=2TU\r\n") << 6 << QStringLiteral("FREQ=MONTHLY;COUNT=5;BYDAY=2TU");
+        QTest::addRow("%s, diária com uma data de fora", name)
+            << i << QByteArray("RRULE:FREQ=DAILY\r\nEXDATE;TZID=America/Sao_Paulo:20270114T080000\r\n") << 6
+            << storedRuleText({QStringLiteral("FREQ=DAILY"), {QDateTime(QDate(2027, 1, 14), QTime(8, 0))}});
+    }
+}
+
+// The phone's repetitions come in as the import keeps them.
+void TestSyncEngine::phoneRulesArrive()
+{
+    QFETCH(int, server);
+    QFETCH(QByteArray, lines);
+    QFETCH(int, code);
+    QFETCH(QString, rule);
+    const QUrl cal = newCalendar(server);
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Telefone//PT\r\n"
+                           "BEGIN:VEVENT\r\nUID:regra-1@telefone\r\nDTSTAMP:20261201T100000Z\r\n"
+                           "DTSTART;TZID=America/Sao_Paulo:20270112T080000\r\nSUMMARY:Reunião\r\n"
+                           + lines + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+    QVERIFY(phonePut(at(server), cal.resolved(QUrl(QStringLiteral("regra-1.ics"))), ics));
+    Pc a(QStringLiteral("a"));
+    QVERIFY(a.sync(at(server), cal));
+    const QString uid = QStringLiteral("regra-1@telefone");
+    QVERIFY(a.row(uid));
+    QCOMPARE(a.row(uid)->repeticao, code);
+    QCOMPARE(parseStoredRule(a.rule(uid)), parseStoredRule(rule));
+}
+
+// "&Excluir" of a monthly reminder of the 31st that another program wrote as a plain
+// FREQ=MONTHLY: the moved event carries the month-end form, so no reader drifts to
+// the 28th, and everything else of the event stays.
+void TestSyncEngine::stepOverForeignRule()
+{
+    QFETCH(int, server);
+    const QUrl cal = newCalendar(server);
+    const QByteArray ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Telefone//PT\r\n"
+                           "BEGIN:VEVENT\r\nUID:aluguel@telefone\r\nDTSTAMP:20261201T100000Z\r\n"
+                           "DTSTART;TZID=America/Sao_Paulo:20270131T090000\r\nSUMMARY:Aluguel\r\n"
+                           "RRULE:FREQ=MONTHLY\r\nX-TELEFONE-COR:verde\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+    const QUrl url = cal.resolved(QUrl(QStringLiteral("aluguel.ics")));
+    QVERIFY(phonePut(at(server), url, ics));
+    Pc a(QStringLiteral("a")), b(QStringLiteral("b"));
+    QVERIFY(a.sync(at(server), cal));
+    const QString uid = QStringLiteral("aluguel@telefone");
+    QCOMPARE(a.row(uid)->repeticao, 4);
+    a.step(uid);
+    QCOMPARE(a.row(uid)->data, QDate(2027, 2, 28));
+    QVERIFY(a.sync(at(server), cal));
+    const QByteArray back = phoneGet(at(server), url);
+    QVERIFY2(back.contains("RRULE:FREQ=MONTHLY;BYMONTHDAY=-1"), back.constData());
+    QVERIFY(back.contains("X-TELEFONE-COR:verde"));
+    QCOMPARE(back.count("RRULE:FREQ=MONTHLY"), 1);
+    // B reads the moved event and steps it on to the 31st of March.
+    QVERIFY(b.sync(at(server), cal));
+    QCOMPARE(b.row(uid)->data, QDate(2027, 2, 28));
+    b.step(uid);
+    QCOMPARE(b.row(uid)->data, QDate(2027, 3, 31));
 }
 
 void TestSyncEngine::leaveKeepsReminders()
