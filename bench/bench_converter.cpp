@@ -22,7 +22,7 @@
 // shows the work of each without the wait for the disk at every commit.
 #include "bench/bench_util.h"
 #include "converter/conversor_main.h"
-#include "converter/legacy_reader.h"
+#include "legacy/legacy_reader.h"
 #include "platform/application.h"
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
@@ -142,10 +142,10 @@ double leituraSozinha(const QString &reminderDat, int registros)
 {
     int n = 0;
     const double tempo = ms([&] {
-        converter::LegacyReader leitor;
+        legacy::LegacyReader leitor;
         if (!leitor.makeWorkingCopy(reminderDat) || !leitor.open())
             falha(leitor.errorString());
-        for (converter::LegacyRecord r; leitor.next(r);)
+        for (legacy::LegacyRecord r; leitor.next(r);)
             ++n;
         if (leitor.hasError())
             falha(leitor.errorString());

@@ -1,8 +1,8 @@
 // The converter window: locating the 1.x data and the conversion run.
 #include "converter/conversor_main.h"
 
-#include "converter/legacy_location.h"
-#include "converter/legacy_reader.h"
+#include "legacy/legacy_location.h"
+#include "legacy/legacy_conversion.h"
 #include "platform/geometry.h"
 #include "platform/artwork.h"
 #include "platform/db_controls.h"
@@ -75,6 +75,18 @@ QString TformConversor::textoCortados(const QStringList &arquivos)
         .arg(arquivos.join(QStringLiteral(", ")));
 }
 
+QString TformConversor::textoPassados(const QStringList &registros)
+{
+    return QStringLiteral("Estes registros do Avisora 1.x não puderam ser lidos e ficaram de fora; os demais foram convertidos:\n%1")
+        .arg(registros.join(u'\n'));
+}
+
+QString TformConversor::textoJaCadastrados(int quantos)
+{
+    return quantos == 1 ? QStringLiteral("1 lembrete já estava cadastrado com a mesma data, hora e texto e não foi repetido.")
+                        : QStringLiteral("%1 lembretes já estavam cadastrados com a mesma data, hora e texto e não foram repetidos.").arg(quantos);
+}
+
 QString TformConversor::textoProduto()
 {
     return QStringLiteral("Avisora 99");
@@ -111,8 +123,6 @@ TformConversor::~TformConversor()
 {
     DBMemoLembrete->setDataSource(nullptr);
     m_dataLembretes->setDataSet(nullptr);
-    if (m_lembretes)
-        discardAndClose(*m_lembretes);
     if (formConversor == this)
         formConversor = nullptr;
 }
@@ -171,16 +181,16 @@ void TformConversor::FormCreate()
 bool TformConversor::LocalizaDados()
 {
     ArquivoDados.clear();
-    for (const QString &programas : converter::programFilesFolders()) {
-        ArquivoDados = converter::dataFileBelow(programas);
-        const QString achado = converter::findFileNoCase(ArquivoDados);
+    for (const QString &programas : legacy::programFilesFolders()) {
+        ArquivoDados = legacy::dataFileBelow(programas);
+        const QString achado = legacy::findFileNoCase(ArquivoDados);
         if (!achado.isEmpty()) {
             ArquivoDados = achado;
             return true;
         }
     }
-    ArquivoDados = converter::fixedDataFile();
-    const QString achado = converter::findFileNoCase(ArquivoDados);
+    ArquivoDados = legacy::fixedDataFile();
+    const QString achado = legacy::findFileNoCase(ArquivoDados);
     if (achado.isEmpty())
         return false;
     ArquivoDados = achado;
@@ -198,7 +208,7 @@ void TformConversor::GradBtn2Click()
         if (!escolhido.isEmpty())
             ArquivoDados = escolhido;
         // Also after a cancel, on the path held before.
-        const QString achado = converter::findFileNoCase(ArquivoDados);
+        const QString achado = legacy::findFileNoCase(ArquivoDados);
         DadosEncontrados = !achado.isEmpty();
         if (DadosEncontrados)
             ArquivoDados = achado;
@@ -225,68 +235,25 @@ void TformConversor::ConverteDados()
     setEnabled(false);
     QCoreApplication::processEvents();
 
-    bool sucesso = false;
-    bool cursorOcupado = false;
-    QString erro;
-    QStringList cortados; // the texts above the limit, named by their file
-    converter::LegacyReader leitor;
-    try {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        cursorOcupado = true;
-        if (!leitor.makeWorkingCopy(ArquivoDados) || !leitor.open())
-            throw Error(leitor.errorString());
-
-        m_lembretes = TDataModule1::newLembretesCursor();
-        m_dataLembretes->setDataSet(m_lembretes.get());
-        m_lembretes->open();
-        // The hidden memo follows the cursor; it need not reload four times a record.
-        const ControlsDisabled semControles(*m_lembretes);
-        // The texts are read on a thread of their own while each record's commit waits
-        // for the disk; the records still come, and are posted, one at a time in order.
-        converter::LegacyReadAhead adiante(leitor);
-        for (converter::LegacyRecord registro; adiante.next(registro);) {
-            m_lembretes->insert();
-            // Each field keeps its own part of the date-time.
-            m_lembretes->setAsDateTime(QStringLiteral("Data"), registro.dataHora);
-            m_lembretes->setAsDateTime(QStringLiteral("Hora"), registro.dataHora);
-            m_lembretes->setAsInteger(QStringLiteral("Repeticao"), 1);
-            // Straight into the field, not through the hidden memo's document, which
-            // would turn no-break spaces into spaces: the text is stored as read, cut
-            // to the 1023 characters every window takes (a 1.x text may be megabytes).
-            const QString texto = Memo::cutToLength(registro.texto, kMaxTexto);
-            if (texto.size() < registro.texto.size())
-                cortados << QStringLiteral("%1.LBT (%2 caracteres)").arg(registro.numero).arg(registro.texto.size());
-            m_lembretes->setAsString(QStringLiteral("Lembrete"), texto);
-            m_lembretes->post();
-        }
-        if (leitor.hasError())
-            throw Error(leitor.errorString());
-        sucesso = true;
-    } catch (const std::exception &e) {
-        erro = QString::fromUtf8(e.what());
-    } catch (...) {
-        erro = QStringLiteral("Erro inesperado.");
-    }
-
-    // Clean-up, whatever happened above.
-    if (m_lembretes) {
-        discardAndClose(*m_lembretes); // a row inserted but not posted is dropped
-        m_dataLembretes->setDataSet(nullptr);
-        m_lembretes.reset();
-    }
-    leitor.removeWorkingCopy();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const legacy::ConversionReport feito = legacy::convertLegacyData(ArquivoDados, kMaxTexto);
     setEnabled(true);
-    if (cursorOcupado)
-        QApplication::restoreOverrideCursor();
+    QApplication::restoreOverrideCursor();
+
+    const bool sucesso = feito.error.isEmpty();
     MessageBox::notice(this, sucesso ? textoSucesso() : textoErro(), textoProduto());
-    if (!cortados.isEmpty())
-        MessageBox::notice(this, textoCortados(cortados), textoProduto());
+    if (!feito.skipped.isEmpty())
+        MessageBox::notice(this, textoPassados(feito.skipped), textoProduto());
+    if (feito.alreadyStored > 0)
+        MessageBox::notice(this, textoJaCadastrados(feito.alreadyStored), textoProduto());
+    if (!feito.cut.isEmpty())
+        MessageBox::notice(this, textoCortados(feito.cut), textoProduto());
     if (!sucesso) {
         // What failed, in the standard error box, as any error of a handler.
         if (Application *app = Application::instance())
-            app->showException(erro);
+            app->showException(feito.error);
         else
-            MessageBox::notice(this, erro);
+            MessageBox::notice(this, feito.error);
     }
     m_convertendo = false;
     close();

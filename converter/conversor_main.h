@@ -23,22 +23,17 @@
 //                   message, and the next click asks again
 //   "Sai&r" (GradBtn1Click) and the close box  close the window
 //   ConverteDados   the run: label "Aguarde... Convertendo dados", window disabled, busy
-//                   cursor; the working copy Teste.dat beside Reminder.dat; each record
-//                   (its text read ahead on a thread, LegacyReadAhead, while the commit
-//                   before waits for the disk) inserted and posted on its own, in its
-//                   own synced transaction (Data the day, Hora the time of day,
-//                   Repeticao 1, Lembrete the text; Exibindo left to the column's
-//                   default false, so converted reminders fall due). Whatever happens:
-//                   the unposted row dropped, the cursor closed, Teste.dat deleted, the
-//                   window enabled, the cursor restored, "Conversão de dados concluída"
-//                   or "Erro na conversão de dados." (after a failure, its reason in the
-//                   standard error box), and the window closed.
+//                   cursor; the conversion itself (legacy/legacy_conversion.h: a record
+//                   a transaction, records it cannot read passed over, records already
+//                   stored not added twice, long texts cut). Then the window enabled, the
+//                   cursor restored, "Conversão de dados concluída" or "Erro na
+//                   conversão de dados.", a box naming the records passed over, one
+//                   with how many were already stored, one naming the texts cut, after
+//                   a failure its reason in the standard error box, and the window closed.
 //
-// The rows are posted through a reminder cursor of the converter's own
-// (TDataModule1::newLembretesCursor), on the alias file that a running avisora may use
-// at the same time: the engine's WAL journal, busy timeout and BEGIN IMMEDIATE posts
-// let both write. Rows posted before a failure stay; nothing is undone, and a second
-// run adds every record again.
+// The reminders are stored on the alias file that a running avisora may use at the same
+// time: the engine's WAL journal, busy timeout and BEGIN IMMEDIATE transactions let both
+// write. Reminders stored before a failure stay, and a second run adds only the rest.
 #pragma once
 
 #include "platform/application.h"
@@ -53,7 +48,6 @@ namespace avisora {
 class DataSource;
 class DBMemo;
 class GradBtn;
-class Table;
 
 class TformConversor : public Form {
     Q_OBJECT
@@ -73,6 +67,10 @@ public:
     // After a run that cut texts above kMaxTexto: names each file and its length.
     static QString textoCortados(const QStringList &arquivos);
     static constexpr int kMaxTexto = 1023;
+    // After a run that passed over records it could not read: names each and why.
+    static QString textoPassados(const QStringList &registros);
+    // After a run that found records already stored: how many were not added again.
+    static QString textoJaCadastrados(int quantos);
     static QString textoDialogo();       // "Procurar dados do Avisora 1.x"
     static QString filtroDialogo();      // "Dados do Avisora|Reminder.dat"
 
@@ -103,8 +101,7 @@ private:
     void createControls();
     void placeControls();
 
-    // The reminder cursor of a run and the data source the hidden memo follows.
-    std::unique_ptr<Table> m_lembretes;
+    // The data source of the hidden memo.
     DataSource *m_dataLembretes;
     bool m_convertendo = false;
 };

@@ -1,8 +1,11 @@
 // avisora_converte: moves the reminders of Avisora 1.x into the reminder table, once.
 #include "converter/conversor_main.h"
 #include "platform/application.h"
+#include "platform/core/single_instance.h"
+#include "platform/message_box.h"
 #include "store/alias_setup.h"
 #include "store/avisora_dados.h"
+#include "store/database.h"
 
 int main(int argc, char **argv)
 {
@@ -18,6 +21,20 @@ int main(int argc, char **argv)
     if (!setupError.isEmpty())
         app.showException(setupError);
 
+    // One converter at a time: a second start brings the first one's window forward
+    // and ends; the lock beside the database holds also for a start that sees another
+    // runtime folder. Two runs at once would store each record twice.
+    const QString guard = QStringLiteral("AvisoraConverte");
+    if (!avisora::SingleInstance::acquire(guard)) {
+        avisora::SingleInstance::tellRunning(guard);
+        return 0;
+    }
+    if (!avisora::SingleInstance::acquireFile(avisora::Database::aliasPath() + QStringLiteral("-conversor.lock"))) {
+        avisora::MessageBox::notice(nullptr, QStringLiteral("O conversor de dados já está aberto."),
+                                    QStringLiteral("Avisora 99"));
+        return 0;
+    }
+
     avisora::TformConversor form;
     avisora::formConversor = &form;
     app.setMainForm(&form);
@@ -25,6 +42,11 @@ int main(int argc, char **argv)
                      Qt::QueuedConnection);
     avisora::TDataModule1 dataModule;
 
+    avisora::SingleInstance::listen(guard, &form, [&form] {
+        form.showNormal();
+        form.raise();
+        form.activateWindow();
+    });
     form.show();
     return app.exec();
 }

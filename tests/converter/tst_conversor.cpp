@@ -373,24 +373,25 @@ void TestConversor::converte_data()
     QTest::addColumn<int>("registros");
     QTest::addColumn<int>("semTexto");
     QTest::addColumn<int>("sobra");
-    QTest::addColumn<int>("linhas");
-    QTest::addColumn<bool>("sucesso");
+    QTest::addColumn<QList<int>>("convertidos");
 
-    QTest::newRow("três registros") << 3 << -1 << 0 << 3 << true;
-    QTest::newRow("Reminder.dat vazio") << 0 << -1 << 0 << 0 << true;
-    QTest::newRow("1.LBT ausente") << 3 << 1 << 0 << 1 << false;
-    QTest::newRow("0.LBT ausente") << 3 << 0 << 0 << 0 << false;
-    QTest::newRow("último texto ausente") << 3 << 2 << 0 << 2 << false;
-    QTest::newRow("registro incompleto no fim") << 2 << -1 << 5 << 2 << false;
+    QTest::newRow("três registros") << 3 << -1 << 0 << QList<int>{0, 1, 2};
+    QTest::newRow("Reminder.dat vazio") << 0 << -1 << 0 << QList<int>{};
+    QTest::newRow("1.LBT ausente") << 3 << 1 << 0 << QList<int>{0, 2};
+    QTest::newRow("0.LBT ausente") << 3 << 0 << 0 << QList<int>{1, 2};
+    QTest::newRow("último texto ausente") << 3 << 2 << 0 << QList<int>{0, 1};
+    QTest::newRow("registro incompleto no fim") << 2 << -1 << 5 << QList<int>{0, 1};
 }
 
+// Every record that can be read is converted; one that cannot (its text missing, a
+// partial record at the end) is left out and named, and the run still succeeds. A
+// second run over the same data adds nothing and says so.
 void TestConversor::converte()
 {
     QFETCH(int, registros);
     QFETCH(int, semTexto);
     QFETCH(int, sobra);
-    QFETCH(int, linhas);
-    QFETCH(bool, sucesso);
+    QFETCH(QList<int>, convertidos);
 
     const QString reminderDat = dadosNoRegistro(registros, semTexto, sobra);
     auto form = abreJanela();
@@ -399,29 +400,30 @@ void TestConversor::converte()
     QTest::mouseClick(form->GradBtn2, Qt::LeftButton);
 
     const QList<test::Reminder> lidas = m_alias->reminders();
-    QCOMPARE(lidas.size(), linhas);
-    for (int n = 0; n < lidas.size(); ++n) {
-        QCOMPARE(lidas[n].lembrete, QStringLiteral("texto %1").arg(n));
-        QCOMPARE(lidas[n].data, QDate(1999, 1, 1).addDays(n));
-        QCOMPARE(lidas[n].hora, QTime(12, 0));
-        QCOMPARE(lidas[n].repeticao.toInt(), 1);
+    QCOMPARE(lidas.size(), convertidos.size());
+    for (int i = 0; i < lidas.size(); ++i) {
+        const int n = convertidos[i];
+        QCOMPARE(lidas[i].lembrete, QStringLiteral("texto %1").arg(n));
+        QCOMPARE(lidas[i].data, QDate(1999, 1, 1).addDays(n));
+        QCOMPARE(lidas[i].hora, QTime(12, 0));
+        QCOMPARE(lidas[i].repeticao.toInt(), 1);
         // Converted reminders fall due: Exibindo reads false.
-        QVERIFY(lidas[n].exibindo.isValid());
-        QCOMPARE(lidas[n].exibindo.toInt(), 0);
+        QVERIFY(lidas[i].exibindo.isValid());
+        QCOMPARE(lidas[i].exibindo.toInt(), 0);
     }
 
-    const QList<MessageBox::Shown> &caixas = MessageBox::shown();
+    const QStringList caixas = textosMostrados();
     QVERIFY(!caixas.isEmpty());
-    QCOMPARE(caixas[0].text, sucesso ? TformConversor::textoSucesso() : TformConversor::textoErro());
-    QCOMPARE(caixas[0].caption, QStringLiteral("Avisora 99"));
-    if (sucesso) {
-        QCOMPARE(caixas.size(), 1);
-    } else {
-        // Then what failed, in the standard error box.
-        QCOMPARE(caixas.size(), 2);
-        QVERIFY(!caixas[1].text.isEmpty());
+    QCOMPARE(caixas[0], TformConversor::textoSucesso());
+    QCOMPARE(MessageBox::shown()[0].caption, QStringLiteral("Avisora 99"));
+    const bool faltou = semTexto >= 0 || sobra > 0;
+    QCOMPARE(caixas.size(), faltou ? 2 : 1);
+    if (faltou) {
+        const int fora = semTexto >= 0 ? semTexto : registros;
+        QVERIFY2(caixas[1].startsWith(TformConversor::textoPassados({}).trimmed()), qPrintable(caixas[1]));
+        QVERIFY2(caixas[1].contains(QStringLiteral("Lembrete %1: ").arg(fora)), qPrintable(caixas[1]));
         if (semTexto >= 0)
-            QVERIFY2(caixas[1].text.contains(QStringLiteral("%1.LBT").arg(semTexto)), qPrintable(caixas[1].text));
+            QVERIFY2(caixas[1].contains(QStringLiteral("%1.LBT").arg(semTexto)), qPrintable(caixas[1]));
     }
 
     // The clean-up ran fully whatever the outcome.
@@ -430,6 +432,14 @@ void TestConversor::converte()
     QVERIFY(!QApplication::overrideCursor());
     QVERIFY(!form->isVisible());
     QCOMPARE(fechado.count(), 1);
+
+    // Once more: nothing added twice.
+    MessageBox::clearShown();
+    auto outra = abreJanela();
+    QTest::mouseClick(outra->GradBtn2, Qt::LeftButton);
+    QCOMPARE(m_alias->reminders().size(), convertidos.size());
+    if (!convertidos.isEmpty())
+        QVERIFY(textosMostrados().contains(TformConversor::textoJaCadastrados(int(convertidos.size()))));
 }
 
 void TestConversor::dataEHora_data()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # avisora_converte finds 1.x data through the registry file, converts it on
-# "&Iniciar Conversão" and reports "Conversão de dados concluída".
+# "&Iniciar Conversão" and reports "Conversão de dados concluída". A second converter
+# started meanwhile ends at once; a second run adds nothing twice.
 . "$(dirname "$0")/lib.sh"
 start_x
 install_alias
@@ -28,6 +29,14 @@ E2E_PIDS+=($pid)
 w=$(wait_window "Converter dados do Avisora 1.x" 15) || fail "o conversor não abriu"
 sleep 0.5
 shot_window "$w" "Converter-dados"
+# One converter at a time: a second start ends with code 0 and shows no window.
+"$AVISORA_BIN/avisora_converte" &
+segundo=$!
+for _ in $(seq 100); do kill -0 "$segundo" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$segundo" 2>/dev/null && fail "um segundo conversor ficou aberto ao lado do primeiro"
+wait "$segundo" || fail "o segundo conversor não terminou com código 0"
+[ "$(xdotool search --onlyvisible --name '^Converter dados do Avisora 1.x$' | wc -l)" = 1 ] \
+  || fail "duas janelas do conversor"
 key "$w" alt+i
 m=$(wait_window "Avisora 99" 20) || fail "nenhuma mensagem ao fim da conversão"
 shot_window "$m" "Converter-dados-concluida"
@@ -39,4 +48,23 @@ kill -0 "$pid" 2>/dev/null && fail "o conversor não terminou depois da mensagem
   || fail "data ou hora convertidas erradas"
 sql "select Lembrete from lembretes" | grep -q "Aniversário da Conceição" || fail "texto acentuado não convertido"
 [ ! -e "$dados/Teste.dat" ] || fail "Teste.dat ficou na pasta"
+
+# The same data converted again: nothing added, and the user is told why.
+"$AVISORA_BIN/avisora_converte" &
+pid=$!
+E2E_PIDS+=($pid)
+w=$(wait_window "Converter dados do Avisora 1.x" 15) || fail "o conversor não abriu de novo"
+key "$w" alt+i
+# Two messages, one after the other: the run's end and the reminders already there.
+caixas=0
+while kill -0 "$pid" 2>/dev/null && [ "$caixas" -lt 5 ]; do
+  m=$(wait_window "Avisora 99" 10) || break
+  [ "$caixas" = 1 ] && shot_window "$m" "Converter-dados-ja-cadastrados"
+  key "$m" Return
+  caixas=$((caixas + 1))
+  sleep 0.5
+done
+kill -0 "$pid" 2>/dev/null && fail "o conversor não terminou depois das mensagens"
+[ "$caixas" = 2 ] || fail "esperava 2 mensagens na segunda conversão, vieram $caixas"
+[ "$(sql 'select count(*) from lembretes')" = 2 ] || fail "a segunda conversão repetiu lembretes"
 log "ok"

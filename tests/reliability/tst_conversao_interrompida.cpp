@@ -1,10 +1,12 @@
 // The converter killed (SIGKILL) at random points of its run, many times over.
 //
-// Each post is its own transaction, so whatever moment the kill comes, the database
-// passes its integrity check, every row a killed run left is a complete record (its
-// day, time and text as in the 1.x data), the rows of one run are a prefix of the
-// records in file order, and the next run starts over cleanly (a stale Teste.dat
-// replaced, the WAL journal recovered).
+// Each record is stored in its own transaction, so whatever moment the kill comes, the
+// database passes its integrity check, every row a killed run left is a complete record
+// (its day, time and text as in the 1.x data), the rows are always a prefix of the
+// records in file order with none twice, and the next run goes on cleanly from where the
+// killed one stopped (a stale Teste.dat replaced, the WAL journal recovered, the records
+// already stored not added again). Once every record is stored the table is emptied, so
+// that later rounds are killed midway too.
 //
 // A kill falls at a random point of the run's progress: once the run has stored a
 // random number k of rows (0 to all), a few milliseconds later; for k = 0, at a random
@@ -65,9 +67,9 @@ private:
     };
     // Runs the converter to its end, or kills it at the point given.
     Resultado roda(const Ponto *ponto = nullptr);
-    // Checks the rows with Codigo above `depoisDe`: records 0..k-1 of the 1.x data, in
-    // order and complete; returns k.
-    int confereLinhasDaRodada(qlonglong depoisDe);
+    // Checks every row: records 0..k-1 of the 1.x data, in order, complete and each
+    // once; returns k (-1 when they are not).
+    int confereLinhas();
     qlonglong maiorCodigo() const;
 
     std::unique_ptr<TestAlias> m_alias;
@@ -147,16 +149,15 @@ qlonglong TestConversaoInterrompida::maiorCodigo() const
     return m_alias->scalar(QStringLiteral("SELECT coalesce(max(Codigo), 0) FROM lembretes")).toLongLong();
 }
 
-int TestConversaoInterrompida::confereLinhasDaRodada(qlonglong depoisDe)
+int TestConversaoInterrompida::confereLinhas()
 {
     const QList<QVariantList> linhas = m_alias->rows(
         QStringLiteral("SELECT Data, Hora, Lembrete, Repeticao, Exibindo, typeof(Data), typeof(Hora) "
-                       "FROM lembretes WHERE Codigo > ? ORDER BY Codigo"),
-        {depoisDe});
+                       "FROM lembretes ORDER BY Codigo"));
     int n = 0;
     for (const QVariantList &l : linhas) {
         const QDateTime esperado = avisora::test::dataHora1x(n);
-        const QString onde = QStringLiteral("registro %1 da rodada").arg(n);
+        const QString onde = QStringLiteral("registro %1").arg(n);
         if (l.at(5).toString() != QLatin1String("text") || l.at(6).toString() != QLatin1String("text")
             || l.at(0).toString() != esperado.date().toString(Qt::ISODate)
             || l.at(1).toString() != esperado.time().toString(QStringLiteral("hh:mm:ss.zzz"))
@@ -173,41 +174,47 @@ int TestConversaoInterrompida::confereLinhasDaRodada(qlonglong depoisDe)
 
 void TestConversaoInterrompida::mortoEmPontosAoAcaso()
 {
+    const QString concluida = QStringLiteral("Avisora 99|Conversão de dados concluída");
     QRandomGenerator aleatorio(m_semente);
     int mortas = 0;
     for (int i = 0; i < kInterrupcoes; ++i) {
-        const qlonglong antes = maiorCodigo();
-        Ponto ponto{int(aleatorio.bounded(quint32(m_registros + 1))), 0};
+        const int jaGravados = confereLinhas();
+        Ponto ponto{int(aleatorio.bounded(quint32(m_registros - jaGravados + 1))), 0};
         ponto.atrasoMs = ponto.linhas == 0 ? int(aleatorio.bounded(400u)) : int(aleatorio.bounded(4u));
-        const QString onde = QStringLiteral("rodada %1, morta após %2 linhas e %3 ms")
-                                 .arg(i).arg(ponto.linhas).arg(ponto.atrasoMs);
+        const QString onde = QStringLiteral("rodada %1 sobre %2 linhas, morta após %3 linhas e %4 ms")
+                                 .arg(i).arg(jaGravados).arg(ponto.linhas).arg(ponto.atrasoMs);
         const Resultado r = roda(&ponto);
         QCOMPARE(m_alias->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
-        const int gravados = confereLinhasDaRodada(antes);
-        QVERIFY2(gravados >= ponto.linhas || (r.terminou && gravados == m_registros), qPrintable(onde));
+        const int gravados = confereLinhas();
+        QVERIFY2(gravados >= jaGravados + ponto.linhas || (r.terminou && gravados == m_registros), qPrintable(onde));
         if (r.terminou) {
-            // It finished before the kill came: then it converted everything.
+            // It finished before the kill came: then it converted everything, and said
+            // how many it found stored already.
             QCOMPARE(gravados, m_registros);
-            QCOMPARE(r.mensagens, QStringList{QStringLiteral("Avisora 99|Conversão de dados concluída")});
+            QVERIFY2(!r.mensagens.isEmpty() && r.mensagens.first() == concluida, qPrintable(r.mensagens.join('\n')));
+            QCOMPARE(r.mensagens.size(), jaGravados > 0 ? 2 : 1);
         } else {
             ++mortas;
             // Killed before its end message, or (all rows stored) while showing it.
             if (gravados < m_registros)
                 QVERIFY2(r.mensagens.isEmpty(), qPrintable(r.mensagens.join(QLatin1Char('\n'))));
         }
+        if (gravados == m_registros)
+            m_alias->exec(QStringLiteral("DELETE FROM lembretes"));
     }
     qInfo("%d de %d rodadas mortas no meio", mortas, kInterrupcoes);
     QVERIFY(mortas > 0);
 
-    // After all that, a run to its end still works and leaves no working copy.
-    const qlonglong antes = maiorCodigo();
+    // After all that, a run to its end still works, stores the rest once and leaves no
+    // working copy.
     QElapsedTimer relogio;
     relogio.start();
     const Resultado ultimo = roda();
-    qInfo("uma conversão inteira de %d registros: %lld ms", m_registros, relogio.elapsed());
+    qInfo("uma conversão até o fim de %d registros: %lld ms", m_registros, relogio.elapsed());
     QVERIFY2(ultimo.terminou && ultimo.codigo == 0, qPrintable(ultimo.mensagens.join(QLatin1Char('\n'))));
-    QCOMPARE(ultimo.mensagens, QStringList{QStringLiteral("Avisora 99|Conversão de dados concluída")});
-    QCOMPARE(confereLinhasDaRodada(antes), m_registros);
+    QVERIFY(!ultimo.mensagens.isEmpty());
+    QCOMPARE(ultimo.mensagens.first(), concluida);
+    QCOMPARE(confereLinhas(), m_registros);
     QVERIFY(!QFile::exists(m_dados + QStringLiteral("/Teste.dat")));
     QCOMPARE(m_alias->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
 }

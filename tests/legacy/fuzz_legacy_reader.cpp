@@ -2,10 +2,10 @@
 //
 // Checks, besides the sanitizers' findings, what the format promises: the working copy
 // has each complete record widened by two copies of its last byte, every complete
-// record reads back with its DataHora or fails on a value that is no date, a partial
-// trailing record fails, and a text comes out cut at its first zero byte with nothing
+// record reads back with its DataHora or is invalid when its value is no date, a partial
+// trailing record is invalid, and a text comes out cut at its first zero byte with nothing
 // but CR LF line ends.
-#include "converter/legacy_reader.h"
+#include "legacy/legacy_reader.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
-using namespace avisora::converter;
+using namespace avisora::legacy;
 
 namespace {
 
@@ -59,7 +59,7 @@ void fuzzRecords(const QByteArray &dados)
         double dataHora = 0;
         const RecordRead lido = readRegistroLembrete(leitura, dataHora, &erro);
         if (!data) {
-            check(lido == RecordRead::Failed && !erro.isEmpty());
+            check(lido == RecordRead::Invalid && !erro.isEmpty());
             return;
         }
         check(lido == RecordRead::Record);
@@ -67,7 +67,7 @@ void fuzzRecords(const QByteArray &dados)
         check(leitura.pos() == (k + 1) * kTamanhoRegistroLembrete);
     }
     double dataHora = 0;
-    check(readRegistroLembrete(leitura, dataHora, &erro) == (sobra ? RecordRead::Failed : RecordRead::End));
+    check(readRegistroLembrete(leitura, dataHora, &erro) == (sobra ? RecordRead::Invalid : RecordRead::End));
 }
 
 void fuzzText(const QByteArray &bytes)

@@ -8,7 +8,7 @@
 #include <QString>
 #include <QStringList>
 
-namespace avisora::converter {
+namespace avisora::legacy {
 
 // The Wine prefix: $WINEPREFIX, else ~/.wine (not used on Windows).
 QString winePrefix();
@@ -37,4 +37,4 @@ QString dataFileBelow(QString folder);
 // c:\Zimbrel\Lembrete\Dados\Reminder.dat as a path of this system.
 QString fixedDataFile();
 
-} // namespace avisora::converter
+} // namespace avisora::legacy

@@ -25,8 +25,8 @@ fi
 "$clang" -std=c++20 -g -O1 -fPIC -fno-omit-frame-pointer \
   -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I"$src" "${flags[@]}" -DQT_CORE_LIB \
-  "$src/tests/converter/fuzz_legacy_reader.cpp" "$src/converter/legacy_reader.cpp" \
-  "$src/converter/legacy_location.cpp" "$src/platform/core/registry.cpp" \
+  "$src/tests/legacy/fuzz_legacy_reader.cpp" "$src/legacy/legacy_reader.cpp" \
+  "$src/legacy/legacy_location.cpp" "$src/platform/core/registry.cpp" \
   "$qtcore" -o "$target"
 
 # Seeds: a few well-formed inputs beside what earlier runs left in the corpus.

@@ -1,7 +1,7 @@
 // Reading the 1.x reminder data through its widened working copy.
-#include "converter/legacy_reader.h"
+#include "legacy/legacy_reader.h"
 
-#include "converter/legacy_location.h"
+#include "legacy/legacy_location.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +20,7 @@
 #include <unistd.h>
 #endif
 
-namespace avisora::converter {
+namespace avisora::legacy {
 
 namespace {
 
@@ -124,7 +124,7 @@ RecordRead readRegistroLembrete(QIODevice &copy, double &dataHora, QString *erro
     }
     if (lidos < kTamanhoRegistroLembrete) {
         setError(error, QStringLiteral("registro incompleto (%1 de %2 bytes)").arg(lidos).arg(kTamanhoRegistroLembrete));
-        return RecordRead::Failed;
+        return RecordRead::Invalid;
     }
     const quint64 bits = qFromLittleEndian<quint64>(registro + kPosicaoDataHora);
     double valor = 0;
@@ -132,7 +132,7 @@ RecordRead readRegistroLembrete(QIODevice &copy, double &dataHora, QString *erro
     std::memcpy(&valor, &bits, sizeof valor);
     if (!std::isfinite(valor) || valor < kPrimeiroDia1x || valor >= kAposUltimoDia1x) {
         setError(error, QStringLiteral("data e hora inválidas (%1)").arg(valor, 0, 'g', 17));
-        return RecordRead::Failed;
+        return RecordRead::Invalid;
     }
     dataHora = valor - kDiaZero1x;
     return RecordRead::Record;
@@ -255,6 +255,7 @@ bool LegacyReader::makeWorkingCopy(const QString &reminderDat)
 {
     removeWorkingCopy();
     m_error.clear();
+    m_skipped.clear();
     m_atEnd = false;
     m_namesNoCase.clear();
     m_namesRead = false;
@@ -335,43 +336,59 @@ bool LegacyReader::next(LegacyRecord &record)
     if (!m_copy || !m_copy->isOpen())
         return fail(QStringLiteral("A cópia de trabalho não está aberta."));
 
-    const qint64 numero = m_copy->pos() / kTamanhoRegistroLembrete;
-    double dataHora = 0;
-    QString reason;
-    switch (readRegistroLembrete(*m_copy, dataHora, &reason)) {
-    case RecordRead::End:
-        m_atEnd = true;
-        return false;
-    case RecordRead::Failed:
-        return fail(QStringLiteral("Lembrete %1 de \"%2\": %3").arg(numero).arg(m_reminderPath, reason));
-    case RecordRead::Record:
-        break;
-    }
-
-    // n.LBT by its exact name first: one open a record; the listing of the folder
-    // only when there is no such file (another case of the name).
-    const QString nome = QString::number(numero) + QStringLiteral(".LBT");
-    QString textPath = m_dataFolder.endsWith(QLatin1Char('/')) ? m_dataFolder + nome
-                                                               : m_dataFolder + QLatin1Char('/') + nome;
-    QFile text;
-    if (!openForReading(text, textPath)) {
-        const bool exists = QFileInfo::exists(textPath);
-        if (!exists) {
-            textPath = textFilePath(numero);
-            if (textPath.isEmpty())
-                return fail(QStringLiteral("O texto do lembrete %1 (%1.LBT) não existe em \"%2\".").arg(numero).arg(m_dataFolder));
+    for (;;) {
+        const qint64 numero = m_copy->pos() / kTamanhoRegistroLembrete;
+        double dataHora = 0;
+        QString reason;
+        switch (readRegistroLembrete(*m_copy, dataHora, &reason)) {
+        case RecordRead::End:
+            m_atEnd = true;
+            return false;
+        case RecordRead::Failed:
+            return fail(QStringLiteral("Lembrete %1 de \"%2\": %3").arg(numero).arg(m_reminderPath, reason));
+        case RecordRead::Invalid:
+            skip(numero, reason);
+            continue;
+        case RecordRead::Record:
+            break;
         }
-        if (exists || !openForReading(text, textPath))
-            return fail(QStringLiteral("Não foi possível abrir \"%1\": %2").arg(textPath, text.errorString()));
-    }
-    QString texto;
-    if (!readLegacyText(text, texto, &reason))
-        return fail(QStringLiteral("Não foi possível ler \"%1\": %2").arg(textPath, reason));
 
-    record.numero = numero;
-    record.dataHora = dataHora;
-    record.texto = texto;
-    return true;
+        // n.LBT by its exact name first: one open a record; the listing of the folder
+        // only when there is no such file (another case of the name).
+        const QString nome = QString::number(numero) + QStringLiteral(".LBT");
+        QString textPath = m_dataFolder.endsWith(QLatin1Char('/')) ? m_dataFolder + nome
+                                                                   : m_dataFolder + QLatin1Char('/') + nome;
+        QFile text;
+        if (!openForReading(text, textPath)) {
+            const bool exists = QFileInfo::exists(textPath);
+            if (!exists) {
+                textPath = textFilePath(numero);
+                if (textPath.isEmpty()) {
+                    skip(numero, QStringLiteral("o texto (%1.LBT) não existe em \"%2\"").arg(numero).arg(m_dataFolder));
+                    continue;
+                }
+            }
+            if (exists || !openForReading(text, textPath)) {
+                skip(numero, QStringLiteral("não foi possível abrir \"%1\": %2").arg(textPath, text.errorString()));
+                continue;
+            }
+        }
+        QString texto;
+        if (!readLegacyText(text, texto, &reason)) {
+            skip(numero, QStringLiteral("não foi possível ler \"%1\": %2").arg(textPath, reason));
+            continue;
+        }
+
+        record.numero = numero;
+        record.dataHora = dataHora;
+        record.texto = texto;
+        return true;
+    }
+}
+
+void LegacyReader::skip(qint64 numero, const QString &reason)
+{
+    m_skipped << QStringLiteral("Lembrete %1: %2").arg(numero).arg(reason);
 }
 
 void LegacyReader::removeWorkingCopy()
@@ -456,4 +473,4 @@ bool LegacyReadAhead::next(LegacyRecord &record)
     return true;
 }
 
-} // namespace avisora::converter
+} // namespace avisora::legacy

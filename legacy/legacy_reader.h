@@ -30,6 +30,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QString>
+#include <QStringList>
 
 #include <condition_variable>
 #include <deque>
@@ -41,7 +42,7 @@
 class QFile;
 class QTemporaryDir;
 
-namespace avisora::converter {
+namespace avisora::legacy {
 
 inline constexpr int kTamanhoRegistro1x = 22;       // bytes of a record of "Reminder.dat"
 inline constexpr int kTamanhoRegistroLembrete = 24; // bytes of a record of the working copy
@@ -63,14 +64,16 @@ struct LegacyRecord {
 bool widenLegacyData(QIODevice &reminder, QIODevice &copy, QString *error = nullptr);
 
 enum class RecordRead {
-    Record, // one record read; dataHora holds DataHora − 693594
-    End,    // the device was at its end: no record
-    Failed, // a read error, a partial record, or a DataHora that is no date (*error)
+    Record,  // one record read; dataHora holds DataHora − 693594
+    End,     // the device was at its end: no record
+    Invalid, // a partial record at the end, or a DataHora that is no date (*error); the
+             // device is past it, at the next record or at the end
+    Failed,  // a read error (*error)
 };
 
 // Reads the RegistroLembrete at the device's position (a multiple of 24 from the start).
 // DataHora must name a day from 1 January 0001 to 31 December 9999; NaN, infinities
-// and values outside fail, so that no caller turns them into a date.
+// and values outside are Invalid, so that no caller turns them into a date.
 RecordRead readRegistroLembrete(QIODevice &copy, double &dataHora, QString *error = nullptr);
 
 // The text held in the bytes of a 1.x text file: cut at the first zero byte, every
@@ -95,9 +98,13 @@ QString fromWindows1252(QByteArrayView bytes);
 //   bool ok = !reader.hasError();
 //   reader.removeWorkingCopy();
 //
-// The first failure ends the reading: every later call returns false, and
-// errorString() says what failed (in Portuguese, with the file's name). The destructor
-// closes the files and removes the working copy.
+// A record that cannot be converted — its date and time no date, a partial record at
+// the end, its text missing, unreadable or too large — is passed over: next() goes on
+// with the record after it, and skipped() names each one passed over and why. Only a
+// failure of the data itself (the working copy cannot be made, opened or read) ends
+// the reading: every later call returns false, and errorString() says what failed (in
+// Portuguese, with the file's name). The destructor closes the files and removes the
+// working copy.
 class LegacyReader {
 public:
     LegacyReader();
@@ -106,7 +113,7 @@ public:
     LegacyReader &operator=(const LegacyReader &) = delete;
 
     // The existing file that `path` names, its components matched without regard to
-    // case when none has the exact name (converter/legacy_location.h); empty when there is none.
+    // case when none has the exact name (legacy/legacy_location.h); empty when there is none.
     static QString locate(const QString &path);
 
     // Makes "Teste.dat" beside the "Reminder.dat" named by `reminderDat`, replacing a
@@ -120,6 +127,8 @@ public:
     bool atEnd() const;
     bool hasError() const { return !m_error.isEmpty(); }
     QString errorString() const { return m_error; }
+    // The records passed over so far, in their order: "Lembrete 3: …" with the reason.
+    QStringList skipped() const { return m_skipped; }
 
     // Closes the working copy (when open) and deletes it; a missing copy is no error.
     void removeWorkingCopy();
@@ -132,6 +141,7 @@ public:
 
 private:
     bool fail(const QString &message);
+    void skip(qint64 numero, const QString &reason);
     bool createCopy(const QString &folder, QFile &reminder, QString &reason);
 
     QString m_reminderPath;
@@ -143,6 +153,7 @@ private:
     bool m_namesRead = false;
     bool m_atEnd = false;
     QString m_error;
+    QStringList m_skipped;
 };
 
 // Reads the records of a LegacyReader ahead of their use, on a thread of its own, so
@@ -189,4 +200,4 @@ private:
     std::thread m_thread;
 };
 
-} // namespace avisora::converter
+} // namespace avisora::legacy

@@ -1,5 +1,6 @@
 // The 1.x data reader: working copy, records, texts and every failure on the way.
-#include "converter/legacy_reader.h"
+#include "legacy/legacy_reader.h"
+#include "tests/legacy/legacy_fixture.h"
 #include "platform/core/datetime.h"
 
 #include <QBuffer>
@@ -15,57 +16,10 @@
 #include <cstring>
 #include <limits>
 
-using namespace avisora::converter;
+using namespace avisora::legacy;
+using namespace avisora::legacy::test;
 
 namespace {
-
-// A 1.x record: 12 bytes of its own, the day count, 2 more bytes.
-QByteArray registro1x(double diaHora, char marca)
-{
-    QByteArray bytes(kTamanhoRegistro1x, marca);
-    quint64 bits = 0;
-    std::memcpy(&bits, &diaHora, sizeof bits);
-    qToLittleEndian(bits, bytes.data() + kPosicaoDataHora);
-    bytes[kTamanhoRegistro1x - 1] = char(marca + 1);
-    return bytes;
-}
-
-// The widened record: its last byte three times.
-QByteArray registroLembrete(const QByteArray &registro)
-{
-    return registro + registro.right(1) + registro.right(1);
-}
-
-void grava(const QString &caminho, const QByteArray &bytes)
-{
-    QFile arquivo(caminho);
-    QVERIFY2(arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(arquivo.errorString()));
-    QCOMPARE(arquivo.write(bytes), bytes.size());
-}
-
-QByteArray le(const QString &caminho)
-{
-    QFile arquivo(caminho);
-    return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray();
-}
-
-// 1 January 1999 12:00 plus one day per record.
-double diaDoRegistro(int n)
-{
-    return 729755.5 + n;
-}
-
-// A folder with "Reminder.dat" of `registros` records plus `sobra` bytes, and n.LBT "texto n".
-void montaPasta(const QString &pasta, int registros, int sobra = 0)
-{
-    QByteArray dados;
-    for (int n = 0; n < registros; ++n) {
-        dados += registro1x(diaDoRegistro(n), char('A' + n));
-        grava(pasta + QStringLiteral("/%1.LBT").arg(n), QByteArray("texto ") + QByteArray::number(n));
-    }
-    dados += QByteArray(sobra, 'z');
-    grava(pasta + "/Reminder.dat", dados);
-}
 
 // Reads every record; the records delivered before the reading ended.
 QList<LegacyRecord> leTudo(LegacyReader &leitor)
@@ -159,12 +113,13 @@ private slots:
             QCOMPARE(lidos.at(n).dataHora, diaDoRegistro(n) - 693594);
             QCOMPARE(lidos.at(n).texto, QStringLiteral("texto %1").arg(n));
         }
-        QCOMPARE(leitor.hasError(), sobra > 0);
-        QCOMPARE(leitor.atEnd(), sobra == 0);
-        if (sobra > 0) {
-            QVERIFY2(leitor.errorString().contains("incompleto"), qPrintable(leitor.errorString()));
-            QVERIFY(leitor.errorString().contains("Reminder.dat"));
-        }
+        // A partial record at the end is passed over, named, and the reading ends there.
+        QVERIFY2(!leitor.hasError(), qPrintable(leitor.errorString()));
+        QVERIFY(leitor.atEnd());
+        QCOMPARE(leitor.skipped().size(), sobra > 0 ? 1 : 0);
+        if (sobra > 0)
+            QVERIFY2(leitor.skipped().at(0).contains(QStringLiteral("Lembrete %1: registro incompleto").arg(registros)),
+                     qPrintable(leitor.skipped().at(0)));
         LegacyRecord depois;
         QVERIFY(!leitor.next(depois));
 
@@ -203,7 +158,7 @@ private slots:
         QString erro;
         const RecordRead lido = readRegistroLembrete(copia, dataHora, &erro);
         if (!dia.isValid()) {
-            QCOMPARE(lido, RecordRead::Failed);
+            QCOMPARE(lido, RecordRead::Invalid);
             QVERIFY2(erro.contains("inválida"), qPrintable(erro));
             return;
         }
@@ -310,24 +265,54 @@ private slots:
         QVERIFY(!leitor.hasError());
     }
 
-    void missingTextStopsAtItsRecord()
+    // A record whose text is missing or unreadable, or whose date is no date, is passed
+    // over with its reason; the records after it are still read.
+    void badRecordsPassedOver_data()
     {
+        QTest::addColumn<int>("ruim");
+        QTest::addColumn<QString>("como"); // "sem texto", "pasta", "data"
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("1.LBT ausente") << 1 << "sem texto" << "(1.LBT) não existe";
+        QTest::newRow("0.LBT ausente") << 0 << "sem texto" << "(0.LBT) não existe";
+        QTest::newRow("último texto ausente") << 2 << "sem texto" << "(2.LBT) não existe";
+        QTest::newRow("1.LBT uma pasta") << 1 << "pasta" << "1.LBT";
+        QTest::newRow("data NaN") << 1 << "data" << "data e hora inválidas (nan)";
+    }
+    void badRecordsPassedOver()
+    {
+        QFETCH(int, ruim);
+        QFETCH(QString, como);
+        QFETCH(QString, motivo);
         QTemporaryDir pasta;
         montaPasta(pasta.path(), 3);
-        QVERIFY(QFile::remove(pasta.filePath("1.LBT")));
+        const QString texto = pasta.filePath(QStringLiteral("%1.LBT").arg(ruim));
+        if (como != "data")
+            QVERIFY(QFile::remove(texto));
+        if (como == "pasta")
+            QVERIFY(QDir(pasta.path()).mkdir(QStringLiteral("%1.LBT").arg(ruim)));
+        if (como == "data") {
+            QByteArray dados = le(pasta.filePath("Reminder.dat"));
+            dados.replace(ruim * kTamanhoRegistro1x, kTamanhoRegistro1x,
+                          registro1x(std::numeric_limits<double>::quiet_NaN(), 'q'));
+            grava(pasta.filePath("Reminder.dat"), dados);
+        }
 
         LegacyReader leitor;
         QVERIFY(leitor.makeWorkingCopy(pasta.filePath("Reminder.dat")));
         QVERIFY(leitor.open());
-        const QList<LegacyRecord> lidos = leTudo(leitor);
-        QCOMPARE(lidos.size(), 1);
-        QCOMPARE(lidos.at(0).numero, 0);
-        QCOMPARE(lidos.at(0).texto, QString("texto 0"));
-        QVERIFY(leitor.hasError());
-        QVERIFY(!leitor.atEnd());
-        QVERIFY2(leitor.errorString().contains("1.LBT"), qPrintable(leitor.errorString()));
-        LegacyRecord seguinte;
-        QVERIFY(!leitor.next(seguinte)); // record 2 is never reached
+        QList<qint64> numeros;
+        for (const LegacyRecord &r : leTudo(leitor)) {
+            numeros << r.numero;
+            QCOMPARE(r.texto, QStringLiteral("texto %1").arg(r.numero));
+        }
+        QList<qint64> esperados{0, 1, 2};
+        esperados.removeOne(ruim);
+        QCOMPARE(numeros, esperados);
+        QVERIFY2(!leitor.hasError(), qPrintable(leitor.errorString()));
+        QVERIFY(leitor.atEnd());
+        QCOMPARE(leitor.skipped().size(), 1);
+        QVERIFY2(leitor.skipped().at(0).startsWith(QStringLiteral("Lembrete %1: ").arg(ruim)), qPrintable(leitor.skipped().at(0)));
+        QVERIFY2(leitor.skipped().at(0).contains(motivo), qPrintable(leitor.skipped().at(0)));
     }
 
     // The same records, in the same order and with the same end, read ahead on a
@@ -340,7 +325,7 @@ private slots:
         QTest::addColumn<int>("tomados");  // -1: all of them
         const int muitos = int(LegacyReadAhead::kRecordsAhead) * 3 + 5;
         QTest::newRow("até o fim") << muitos << -1 << -1;
-        QTest::newRow("até o texto que falta") << muitos << int(LegacyReadAhead::kRecordsAhead) + 3 << -1;
+        QTest::newRow("além do texto que falta") << muitos << int(LegacyReadAhead::kRecordsAhead) + 3 << -1;
         QTest::newRow("abandonada") << muitos << -1 << 3;
         QTest::newRow("vazio") << 0 << -1 << -1;
     }
@@ -381,7 +366,9 @@ private slots:
         if (tomados < 0) {
             QCOMPARE(leitor.hasError(), umAUm.hasError());
             QCOMPARE(leitor.errorString(), umAUm.errorString());
-            QCOMPARE(leitor.atEnd(), semTexto < 0);
+            QCOMPARE(leitor.skipped(), umAUm.skipped());
+            QCOMPARE(leitor.skipped().size(), semTexto < 0 ? 0 : 1);
+            QVERIFY(leitor.atEnd());
         }
         const QString copia = leitor.workingCopyPath();
         leitor.removeWorkingCopy();
@@ -415,21 +402,6 @@ private slots:
         for (const QString &nome : nomes)
             QCOMPARE(QFileInfo(pasta.filePath(nome)).fileTime(QFileDevice::FileAccessTime).toUTC(), antigo);
 #endif
-    }
-
-    void unreadableText()
-    {
-        QTemporaryDir pasta;
-        montaPasta(pasta.path(), 1);
-        QVERIFY(QFile::remove(pasta.filePath("0.LBT")));
-        QVERIFY(QDir(pasta.path()).mkdir("0.LBT"));
-
-        LegacyReader leitor;
-        QVERIFY(leitor.makeWorkingCopy(pasta.filePath("Reminder.dat")));
-        QVERIFY(leitor.open());
-        QCOMPARE(leTudo(leitor).size(), 0);
-        QVERIFY(leitor.hasError());
-        QVERIFY2(leitor.errorString().contains("0.LBT"), qPrintable(leitor.errorString()));
     }
 
     void namesWithoutRegardToCase()

@@ -1,13 +1,13 @@
 // Where the 1.x data may be: the program-files folders, the Wine prefix, the walk that
 // matches names without regard to case.
-#include "converter/legacy_location.h"
+#include "legacy/legacy_location.h"
 
 #include "platform/core/registry.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace avisora::converter {
+namespace avisora::legacy {
 
 namespace {
 
@@ -146,4 +146,4 @@ QString dataFileBelow(QString pasta)
 
 QString fixedDataFile() { return localPath(kLugarFixo); }
 
-} // namespace avisora::converter
+} // namespace avisora::legacy
