@@ -11,6 +11,7 @@
 #include "platform/memo.h"
 #include "platform/message_box.h"
 #include "platform/spin_edit.h"
+#include "repetition_entry/repetition_choice.h"
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
 
@@ -29,9 +30,9 @@ namespace avisora {
 namespace {
 
 constexpr int kLargura = 430;
-constexpr int kAltura = 185;
+constexpr int kAltura = 213;
 // The background picture is drawn at its own size and shows its top-left part.
-const QSize kFigura{431, 195};
+const QSize kFigura{431, 223};
 
 // One rendering for every reminder window (the due check may open 500 at once).
 QPixmap figuraDeFundo()
@@ -182,7 +183,17 @@ void TformExibeLembretes::createControls()
     comboRepeticao->setEditable(false);
     Label7->setBuddy(comboRepeticao);
     comboRepeticao->addItems(kRepeticoes);
+    labelRegra = novoRotulo(this, "labelRegra", QString());
+    repeticao = new RepetitionChoice(comboRepeticao, labelRegra, [this] {
+        return QDateTime(ToQDate(grupo->date()), ToQTime(grupo->time()));
+    }, true);
     comboRepeticao->setCurrentIndex(-1);
+    // The reminder goes to the rule's first occurrence from the date and time shown.
+    connect(repeticao, &RepetitionChoice::ruleChosen, this, [this] {
+        const QDateTime primeira = repeticao->firstOccurrence();
+        if (primeira.isValid())
+            grupo->setDateTime(FromQDate(primeira.date()) + FromQTime(primeira.time()));
+    });
 
     DBMemoLembrete = new DBMemo(this);
     DBMemoLembrete->setObjectName(QStringLiteral("DBMemoLembrete"));
@@ -245,7 +256,7 @@ void TformExibeLembretes::placeControls()
     // sized to their text).
     applyPlaces({
         // control          left  top  width height
-        {Image1,                0,    0,  430,  185},
+        {Image1,                0,    0,  430,  213},
         {Label1,              226,   56,  123,   19},
         {Label2,              226,   78,    0,    0},
         {Label3,              263,   78,    0,    0},
@@ -254,16 +265,17 @@ void TformExibeLembretes::placeControls()
         {Label6,              391,   78,    0,    0},
         {Label7,              226,  120,    0,    0},
         {labelHoje,           190,    2,  232,   53},
-        {memoLembrete,         37,   58,  184,   98},
+        {memoLembrete,         37,   58,  184,  126},
         {spinDia,             226,   92,   35,   22},
         {spinMes,             263,   92,   35,   22},
         {spinAno,             299,   92,   53,   22},
         {spinHora,            354,   92,   35,   22},
         {spinMinuto,          391,   92,   35,   22},
         {comboRepeticao,      226,  134,  198,   21},
+        {labelRegra,          226,  157,  198,   28},  // the rule's sentence, two lines
         {DBMemoLembrete,        4,   78,  185,   89},
-        {GradBtn2,            354,  158,   69,   23},
-        {GradBtn3,            283,  158,   69,   23},
+        {GradBtn2,            354,  186,   69,   23},
+        {GradBtn3,            283,  186,   69,   23},
     });
     Image1->lower();
 }
@@ -315,8 +327,17 @@ void TformExibeLembretes::FormShow()
     // Also refreshes labelHoje when the date equals the starting values and no rule runs.
     grupo->setDateTime(DataLembrete + HoraLembrete);
 
-    const bool codigoValido = RepeticaoLembrete >= SemRepeticao && RepeticaoLembrete <= Anual;
-    comboRepeticao->setCurrentIndex(codigoValido ? RepeticaoLembrete - 1 : -1);
+    // A reminder with a rule of its own shows it, by its sentence under the drop-down.
+    QString regra;
+    if (RepeticaoLembrete == Personalizada) {
+        try {
+            regra = RegraArmazenada(*m_lembretes, chaveAtual());
+        } catch (const std::exception &error) {
+            reportaErro(textoDe(error));
+        }
+    }
+    const bool codigoValido = RepeticaoLembrete >= SemRepeticao && RepeticaoLembrete <= Personalizada;
+    repeticao->show(codigoValido ? RepeticaoLembrete : 0, regra);
     // Shown without being activated, so the colours come with the showing too.
     memoLembrete->setColors(CorFundo, CorTexto);
 
@@ -347,8 +368,11 @@ void TformExibeLembretes::marcaExibindo(bool exibindo)
 void TformExibeLembretes::buttonOkClick()
 {
     // Both computed before anything is written.
-    const int item = comboRepeticao->currentIndex();
-    executa(Transferencia{grupo->date(), grupo->time(), item >= 0 ? item + 1 : 0, memoLembrete->storedText()});
+    const int item = repeticao->code();
+    Transferencia t{grupo->date(), grupo->time(), item, memoLembrete->storedText(), std::nullopt};
+    if (item == Personalizada && repeticao->ruleChanged())
+        t.regra = repeticao->ruleColumn();
+    executa(t);
 }
 
 void TformExibeLembretes::Button2Click()
@@ -356,8 +380,8 @@ void TformExibeLembretes::Button2Click()
     bool sim = false;
     if (!caixa([this, &sim] { sim = MessageBox::ask(this, textoExcluir()); }) || !sim)
         return;
-    const int item = comboRepeticao->currentIndex();
-    executa(Exclusao{item >= 0 ? item + 1 : 0, RepeticaoLembrete});
+    const int item = repeticao->code();
+    executa(Exclusao{item, RepeticaoLembrete, item == Personalizada ? repeticao->ruleColumn() : QString()});
 }
 
 void TformExibeLembretes::executa(const PassoLembrete &passo)

@@ -17,6 +17,8 @@
 //                 still shows, unmarked)
 //   "&OK"         Data, Hora from the fields, Repeticao = item + 1 (0 for none),
 //                 Lembrete = the memo's text with CR LF line breaks; the window closes
+//                 (the item "Personalizada…": the rule shown, as chosen in the window
+//                 "Repetição personalizada" or as stored)
 //   "&Excluir"    after "Deseja realmente excluir este lembrete?": the item "Sem
 //                 repetição" deletes the row; any other item (or none) moves Data one
 //                 step by the stored code, or by the item's when the stored code is no
@@ -75,6 +77,7 @@ namespace avisora {
 
 class DataSource;
 class DateTimeGroup;
+class RepetitionChoice;
 class DBMemo;
 class GradBtn;
 class Memo;
@@ -105,7 +108,9 @@ public:
     QLabel *labelHoje;
     Memo *memoLembrete;
     SpinEdit *spinDia, *spinMes, *spinAno, *spinHora, *spinMinuto;
-    QComboBox *comboRepeticao;
+    QComboBox *comboRepeticao; // the five codes and "Personalizada…" (code 6)
+    QLabel *labelRegra;        // the sentence of a reminder's own rule, under the drop-down
+    RepetitionChoice *repeticao;
     DBMemo *DBMemoLembrete; // never visible; bound to Lembrete of the window's cursor
     GradBtn *GradBtn2;      // "&OK"
     GradBtn *GradBtn3;      // "&Excluir"

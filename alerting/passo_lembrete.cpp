@@ -33,6 +33,10 @@ void transfere(Table &cursor, ChaveLembrete &chave, const Transferencia &t)
     cursor.setAsDateTime(QStringLiteral("Hora"), t.hora);
     if (!mantemRegra)
         cursor.setAsInteger(QStringLiteral("Repeticao"), t.repeticao);
+    if (t.repeticao == Personalizada && t.regra) {
+        cursor.setAsString(QStringLiteral("Rule"), *t.regra);
+        cursor.setValue(QStringLiteral("Anchor"), QVariant()); // the new Data and Hora start the rule
+    }
     cursor.setAsString(QStringLiteral("Lembrete"), t.texto);
     cursor.post();
 }
@@ -43,14 +47,18 @@ void excluiOuAvanca(Table &cursor, ChaveLembrete &chave, const Exclusao &e)
         cursor.remove();
         return;
     }
-    const int passo = ehRepeticao(e.armazenado) ? e.armazenado : e.item;
+    const bool peloArmazenado = ehRepeticao(e.armazenado);
+    const int passo = peloArmazenado ? e.armazenado : e.item;
     if (!ehRepeticao(passo))
         return; // no repetition either way: nothing to write
+    // By the item: its rule is the one chosen with it, not yet stored.
+    const QString regra = peloArmazenado ? cursor.asString(QStringLiteral("Rule")) : e.regra;
+    if (!peloArmazenado && passo == Personalizada && regra.trimmed().isEmpty())
+        return;
     // The rule's next occurrence after the stored one, from its anchor (so a monthly
     // reminder of the 31st comes back to the 31st); none left: deleted.
     const QDateTime gravado(ToQDate(chave.data), ToQTime(chave.hora));
-    const RepetitionStep step = stepRepetition(passo, cursor.asString(QStringLiteral("Rule")),
-                                               cursor.asString(QStringLiteral("Anchor")), gravado);
+    const RepetitionStep step = stepRepetition(passo, regra, peloArmazenado ? cursor.asString(QStringLiteral("Anchor")) : QString(), gravado);
     if (step.remove) {
         cursor.remove();
         return;
@@ -129,6 +137,14 @@ void MarcaExibindo(Table &cursor, const ChaveLembrete &chave, bool exibindo)
             pendentes().insert(chave.codigo);
         throw;
     }
+}
+
+QString RegraArmazenada(Table &cursor, const ChaveLembrete &chave)
+{
+    const ControlsDisabled quietos(cursor); // outlives fecha: see the header
+    ClosedOnExit fecha(cursor);
+    cursor.open();
+    return cursor.findKey(chaveDe(chave)) ? cursor.asString(QStringLiteral("Rule")) : QString();
 }
 
 void LimpaMarcasPendentes(const QSet<int> &naTela)

@@ -12,14 +12,17 @@
 //   item 1 "Sem repetição"                    -> the row is deleted
 //   stored 2..6, any other item (or none)     -> Data (and Hora) move to the stored
 //                                                rule's next occurrence after them
-//   stored 1 or no repetition, item 2..5      -> the same by the item (the user named
-//                                                a repetition and confirmed)
+//   stored 1 or no repetition, item 2..6      -> the same by the item (the user named
+//                                                a repetition and confirmed; 6: by the
+//                                                rule chosen with it, none: nothing moves)
 //   stored no repetition, no item             -> nothing moves
 // A step takes the rule of the code (6: the row's Rule) from the row's Anchor, and
 // writes the Anchor beside the new date (reminders/recurrence.h, stepRepetition): a
 // monthly reminder of the 31st goes 28/02, 31/03, 30/04. A rule past its end (COUNT,
 // UNTIL) deletes the row, as "Sem repetição" does. A transfer with no item chosen
-// keeps a stored 6 (the drop-down has no item for a reminder's own rule).
+// keeps a stored 6. A transfer of code 6 with a rule chosen in the window "Repetição
+// personalizada" writes that rule and clears the Anchor (the new Data and Hora are the
+// rule's start); without one it keeps the stored rule.
 //
 // The cursor is open only inside a step, and the controls bound to it (the window's
 // hidden memo) are held back meanwhile: they see it closed before and after, not its
@@ -35,6 +38,7 @@
 
 #include <QSet>
 #include <QString>
+#include <optional>
 #include <variant>
 
 namespace avisora {
@@ -53,12 +57,14 @@ struct Transferencia {
     TDateTime hora = 0;
     int repeticao = 0;
     QString texto;
+    std::optional<QString> regra; // code 6: the Rule column chosen; unset keeps the stored one
 };
 
 // Delete, or move Data to the next occurrence (see the table above).
 struct Exclusao {
     int item = 0;       // code of the drop-down's item, 0 for none
     int armazenado = 0; // stored code
+    QString regra;      // item 6: the Rule column chosen with it (for a stored code that is no repetition)
 };
 
 using PassoLembrete = std::variant<Transferencia, Exclusao>;
@@ -73,6 +79,9 @@ bool AplicaPasso(Table &cursor, ChaveLembrete &chave, const PassoLembrete &passo
 // window was open). A clear that fails is remembered for LimpaMarcasPendentes before
 // the error is raised.
 void MarcaExibindo(Table &cursor, const ChaveLembrete &chave, bool exibindo);
+
+// The Rule column of the row with chave; empty when there is no such row.
+QString RegraArmazenada(Table &cursor, const ChaveLembrete &chave);
 
 // Clears the marks that earlier clears could not write; those that fail again stay
 // remembered and the first error is raised. A reminder in naTela (a window shows it

@@ -10,6 +10,7 @@
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
 #include "platform/spin_edit.h"
+#include "repetition_entry/repetition_choice.h"
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
 
@@ -17,7 +18,10 @@
 #include <QScopedValueRollback>
 #include <QToolButton>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 namespace avisora {
 
@@ -36,7 +40,7 @@ TformEditLembretes::TformEditLembretes(QWidget *owner)
 {
     setObjectName(QStringLiteral("formEditLembretes"));
     setWindowTitle(QStringLiteral("Alterar / Excluir Lembretes"));
-    setClientSize(429, 186);
+    setClientSize(429, 214);
     setMinimizeButton(true);
     setCentered(true);
     setFont(Artwork::sansSerif(11)); // the dialog face at 11 px, as every edit window
@@ -68,7 +72,7 @@ void TformEditLembretes::createControls()
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(Artwork::notebookPage(QSize(429, 186)));
+    Image1->setPixmap(Artwork::notebookPage(QSize(429, 214)));
     Image1->setScaledContents(true);
 
     Label1 = label("Label1", QStringLiteral("Alarme"));
@@ -96,6 +100,7 @@ void TformEditLembretes::createControls()
 
     DBLookupComboBox1 = new DBLookupComboBox(this);
     DBLookupComboBox1->setObjectName(QStringLiteral("DBLookupComboBox1"));
+    labelRegra = label("labelRegra", QString());
     dbmemoLembrete->setAccessibleName(QStringLiteral("Texto do lembrete"));
     // Each label names the field under it.
     Label2->setBuddy(spinDia);
@@ -120,7 +125,7 @@ void TformEditLembretes::createControls()
     // Place and size within the client area; a width of 0 leaves a label at its own size.
     applyPlaces({
         // control          left top  width height
-        {Image1,               0,   0,  429,  186},
+        {Image1,               0,   0,  429,  214},
         {Label1,             227,  54,    0,    0},
         {Label2,             227,  75,    0,    0},
         {Label3,             264,  75,    0,    0},
@@ -129,17 +134,18 @@ void TformEditLembretes::createControls()
         {Label6,             392,  75,    0,    0},
         {Label7,             227, 115,    0,    0},
         {labelHoje,          190,   2,  232,   53},
-        {dbmemoLembrete,      38,  56,  185,   95},
+        {dbmemoLembrete,      38,  56,  185,  123},
         {spinDia,            227,  88,   35,   22},
         {spinMes,            264,  88,   35,   22},
         {spinAno,            300,  88,   53,   22},
         {spinMinuto,         392,  88,   35,   22},
         {spinHora,           355,  88,   35,   22},
         {DBLookupComboBox1,  227, 129,  200,   21},
-        {DBNavigator1,        38, 156,  184,   23},
-        {buttonExcluir,      225, 156,   65,   23},
-        {buttonProcurar,     292, 156,   65,   23},
-        {buttonFechar,       359, 156,   65,   23},
+        {labelRegra,         227, 151,  200,   28},  // the rule's sentence, two lines
+        {DBNavigator1,        38, 184,  184,   23},
+        {buttonExcluir,      225, 184,   65,   23},
+        {buttonProcurar,     292, 184,   65,   23},
+        {buttonFechar,       359, 184,   65,   23},
     });
     Image1->lower();
 
@@ -155,6 +161,13 @@ void TformEditLembretes::createControls()
     DBLookupComboBox1->setListSource(DataModule1->DataLblRep);
     DBLookupComboBox1->setKeyField(QStringLiteral("Codigo"));
     DBLookupComboBox1->setListField(QStringLiteral("Repeticao"));
+    DBLookupComboBox1->addExtraItem(RepetitionChoice::customItem(), RepetitionChoice::kCustomCode);
+    repeticao = new RepetitionChoice(DBLookupComboBox1, labelRegra, [this] {
+        return QDateTime(ToQDate(m_grupo->date()), ToQTime(m_grupo->time()));
+    }, false);
+    DBLookupComboBox1->confirmChoice = [this](const QVariant &key) {
+        return key.toInt() != RepetitionChoice::kCustomCode || escolheRegra();
+    };
     DBNavigator1->setDataSource(DataModule1->dataLembretes);
 
     // The depth of field changes is counted around the rules: connected before the
@@ -240,6 +253,10 @@ void TformEditLembretes::dbmemoLembreteChange()
                + TimeOf(tabela()->asDateTime(QStringLiteral("Hora")));
     }
     m_grupo->setDateTime(quando);
+    if (tabela()->isEmpty())
+        repeticao->show(0, QString());
+    else
+        repeticao->show(int(tabela()->asInteger(QStringLiteral("Repeticao"))), tabela()->asString(QStringLiteral("Rule")));
     // What the load shows (a year clamped to the fields' range, the seconds dropped)
     // is no change of the user's: it is never written back.
     m_camposMudados = false;
@@ -286,17 +303,20 @@ bool TformEditLembretes::releLembrete()
     // shown leaves the memo alone.
     const ControlsDisabled quietos(*t);
 
-    // This window's unposted changes: what differs from the row as it was read.
-    std::optional<QVariant> texto, repeticao;
+    // This window's unposted changes: what differs from the row as it was read (a
+    // rule chosen comes with its Rule and Anchor).
+    static const QString kProprios[] = {QStringLiteral("Lembrete"), QStringLiteral("Repeticao"),
+                                        QStringLiteral("Rule"), QStringLiteral("Anchor")};
+    std::optional<QVariant> novos[std::size(kProprios)];
     if (t->state() != DataSetState::Browse) {
         emit t->updateRecordRequested(); // a modified memo puts its text into the row
-        const QVariant textoNovo = t->value(QStringLiteral("Lembrete"));
-        const QVariant repeticaoNova = t->value(QStringLiteral("Repeticao"));
+        QVariant editados[std::size(kProprios)];
+        for (std::size_t i = 0; i < std::size(kProprios); ++i)
+            editados[i] = t->value(kProprios[i]);
         t->cancel();
-        if (textoNovo != t->value(QStringLiteral("Lembrete")))
-            texto = textoNovo;
-        if (repeticaoNova != t->value(QStringLiteral("Repeticao")))
-            repeticao = repeticaoNova;
+        for (std::size_t i = 0; i < std::size(kProprios); ++i)
+            if (editados[i] != t->value(kProprios[i]))
+                novos[i] = editados[i];
     }
     // The key as read: the edit buffer never holds a changed Data or Hora.
     const auto chave = [t] {
@@ -307,12 +327,11 @@ bool TformEditLembretes::releLembrete()
     t->refresh();
     if (t->isEmpty() || chave() != antes)
         return false;
-    if (texto || repeticao) {
+    if (std::any_of(std::begin(novos), std::end(novos), [](const auto &v) { return v.has_value(); })) {
         t->edit();
-        if (texto)
-            t->setValue(QStringLiteral("Lembrete"), *texto);
-        if (repeticao)
-            t->setValue(QStringLiteral("Repeticao"), *repeticao);
+        for (std::size_t i = 0; i < std::size(kProprios); ++i)
+            if (novos[i])
+                t->setValue(kProprios[i], *novos[i]);
     }
     return true;
 }
@@ -380,7 +399,36 @@ void TformEditLembretes::dbmemoLembreteKeyUp(int)
 
 void TformEditLembretes::DBLookupComboBox1Click()
 {
+    if (std::exchange(m_moveParaRegra, false) && Carregado) {
+        // The reminder starts on the rule's first occurrence from the day shown,
+        // written with the rule in one post.
+        const QDateTime primeira = repeticao->firstOccurrence();
+        if (primeira.isValid() && !m_grupo->holdsSentinel()) {
+            Carregado = false; // no write-back per field
+            m_grupo->setDateTime(FromQDate(primeira.date()) + FromQTime(primeira.time()));
+            Carregado = true;
+            m_camposMudados = true;
+        }
+    }
     GravaLembrete();
+}
+
+bool TformEditLembretes::escolheRegra()
+{
+    Table *t = tabela();
+    if (t->isEmpty() || !repeticao->pickRule())
+        return false;
+    t = tabela();
+    if (!t->isOpen() || t->isEmpty())
+        return false;
+    if (repeticao->ruleChanged()) {
+        if (t->state() == DataSetState::Browse)
+            t->edit();
+        t->setAsString(QStringLiteral("Rule"), repeticao->ruleColumn());
+        t->setValue(QStringLiteral("Anchor"), QVariant()); // the date shown starts the rule
+    }
+    m_moveParaRegra = true;
+    return true;
 }
 
 void TformEditLembretes::buttonExcluirClick()

@@ -24,6 +24,12 @@
 // Data and Hora are written only after a date or time field changed since the load:
 // a reminder only shown (a year outside the fields' range, a time with seconds) is
 // never rewritten.
+//
+// The repetition drop-down ends with "Personalizada…" (code 6): choosing it opens the
+// window "Repetição personalizada" on the reminder's rule; "&OK" writes the rule (Rule,
+// the Anchor cleared) with the code and moves the date and time to the rule's first
+// occurrence from the ones shown; "Cancelar" writes nothing. The sentence of the
+// current reminder's rule shows in labelRegra under the drop-down.
 #pragma once
 
 #include "platform/application.h"
@@ -38,6 +44,7 @@ class DBMemo;
 class DBNavigator;
 class DateTimeGroup;
 class GradBtn;
+class RepetitionChoice;
 class SpinEdit;
 class Table;
 class TformProcuraLembretes;
@@ -64,6 +71,8 @@ public:
     DBMemo *dbmemoLembrete;
     SpinEdit *spinDia, *spinMes, *spinAno, *spinHora, *spinMinuto;
     DBLookupComboBox *DBLookupComboBox1;
+    QLabel *labelRegra; // the sentence of the current reminder's own rule
+    RepetitionChoice *repeticao;
     DBNavigator *DBNavigator1;
     GradBtn *buttonExcluir, *buttonProcurar, *buttonFechar;
 
@@ -87,6 +96,8 @@ private:
     void dbmemoLembreteKeyDown(int key);
     void dbmemoLembreteKeyUp(int key);
     void DBLookupComboBox1Click();
+    // "Personalizada…" chosen: the rule window; true when a rule was put into the row.
+    bool escolheRegra();
     void buttonExcluirClick();
     void buttonProcurarClick();
     void buttonFecharClick();
@@ -112,6 +123,8 @@ private:
     bool m_camposMudados = false;
     // Set while the window itself moves or re-reads the table: the load waits.
     bool m_relendo = false;
+    // A rule was just chosen: once written, the date moves to its first occurrence.
+    bool m_moveParaRegra = false;
 };
 
 } // namespace avisora

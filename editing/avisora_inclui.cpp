@@ -8,6 +8,7 @@
 #include "platform/grad_btn.h"
 #include "platform/memo.h"
 #include "platform/spin_edit.h"
+#include "repetition_entry/repetition_choice.h"
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
 
@@ -22,7 +23,7 @@ namespace avisora {
 namespace {
 
 constexpr int kClientWidth = 428;
-constexpr int kClientHeight = 185;
+constexpr int kClientHeight = 213;
 
 template <typename W>
 W *named(W *widget, const char *name)
@@ -118,6 +119,16 @@ void TformIncluiLembretes::createControls()
     comboRepeticao->setEditable(false);
     comboRepeticao->addItems(kRepeticoes);
     Label7->setBuddy(comboRepeticao);
+    labelRegra = label(this, "labelRegra", QString());
+    repeticao = new RepetitionChoice(comboRepeticao, labelRegra, [this] {
+        return QDateTime(ToQDate(grupo->date()), ToQTime(grupo->time()));
+    }, true);
+    // The reminder starts on the rule's first occurrence from the day shown.
+    connect(repeticao, &RepetitionChoice::ruleChosen, this, [this] {
+        const QDateTime primeira = repeticao->firstOccurrence();
+        if (primeira.isValid())
+            grupo->setDateTime(FromQDate(primeira.date()) + FromQTime(primeira.time()));
+    });
 
     // Tab order; the hidden DBMemoLembrete is never visited.
     chainTabOrder({memoLembrete, spinDia, spinMes, spinAno, spinHora, spinMinuto, GradBtn2, GradBtn3,
@@ -137,16 +148,17 @@ void TformIncluiLembretes::placeControls()
         {Label6,              391,   74,    0,    0},  // "Minuto"
         {Label7,              226,  114,    0,    0},  // "Repetição"
         {labelHoje,           190,    2,  232,   53},
-        {memoLembrete,         38,   55,  184,  126},
+        {memoLembrete,         38,   55,  184,  154},
         {spinDia,             226,   88,   35,   22},
         {spinMes,             263,   88,   35,   22},
         {spinAno,             299,   88,   53,   22},
         {spinHora,            354,   87,   35,   22},
         {spinMinuto,          391,   87,   35,   22},
         {DBMemoLembrete,       40,  136,  185,   89},
-        {GradBtn2,            298,  157,   61,   25},  // "&OK"
-        {GradBtn3,            362,  157,   61,   25},  // "Cancelar"
+        {GradBtn2,            298,  185,   61,   25},  // "&OK"
+        {GradBtn3,            362,  185,   61,   25},  // "Cancelar"
         {comboRepeticao,      226,  128,  199,   21},
+        {labelRegra,          226,  151,  199,   30},  // the rule's sentence, two lines
     });
 }
 
@@ -155,7 +167,7 @@ void TformIncluiLembretes::FormShow()
     grupo->setDateTime(Now());
     // A date equal to the one shown runs no rule; the label must still match it.
     grupo->refreshLabel();
-    comboRepeticao->setCurrentIndex(0);
+    repeticao->show(1, QString()); // "Sem repetição"
     memoLembrete->clear();
 }
 
@@ -197,7 +209,8 @@ void TformIncluiLembretes::gravaLembrete()
     // Read before the row is begun: a bad date leaves nothing to undo.
     const TDateTime data = grupo->date();
     const TDateTime hora = grupo->time();
-    const int repeticao = comboRepeticao->currentIndex() + 1;
+    const int codigo = repeticao->code();
+    const QString regra = repeticao->ruleColumn();
     // The user's own line breaks only: the memo's soft wraps are no part of the text.
     const QString texto = memoLembrete->storedText();
 
@@ -208,7 +221,9 @@ void TformIncluiLembretes::gravaLembrete()
     lembretes.insert();
     lembretes.setAsDateTime(QStringLiteral("Data"), data);
     lembretes.setAsDateTime(QStringLiteral("Hora"), hora);
-    lembretes.setAsInteger(QStringLiteral("Repeticao"), repeticao);
+    lembretes.setAsInteger(QStringLiteral("Repeticao"), codigo);
+    if (codigo == RepetitionChoice::kCustomCode)
+        lembretes.setAsString(QStringLiteral("Rule"), regra);
     lembretes.setAsBoolean(QStringLiteral("Exibindo"), false);
     // Set on the field itself. The hidden DBMemoLembrete, never typed into, follows
     // the field and writes nothing.

@@ -11,6 +11,11 @@
 // so the edit window's open DataModule1->tableLembretes is never closed or moved. A post
 // the engine refuses is cancelled, the error shown in the standard error box, and the
 // window still ends: no half-made row stays behind.
+//
+// The drop-down's last item "Personalizada…" opens the window "Repetição personalizada"
+// (repetition_entry/repetition_choice.h); the rule chosen is shown by its sentence in
+// labelRegra under the drop-down, the date and time move to its first occurrence from
+// the ones shown, and "&OK" stores it (Repeticao 6, the rule in Rule).
 #pragma once
 
 #include "platform/application.h"
@@ -24,6 +29,7 @@ namespace avisora {
 
 class DataSource;
 class DateTimeGroup;
+class RepetitionChoice;
 class DBMemo;
 class GradBtn;
 class Memo;
@@ -48,6 +54,8 @@ public:
     GradBtn *GradBtn2;      // "&OK"
     GradBtn *GradBtn3;      // "Cancelar"
     QComboBox *comboRepeticao;
+    QLabel *labelRegra;     // the sentence of the rule chosen with "Personalizada…"
+    RepetitionChoice *repeticao;
     DateTimeGroup *grupo;
 
     void buttonOkClick();

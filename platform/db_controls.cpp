@@ -8,7 +8,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace avisora {
 
@@ -490,6 +493,12 @@ void DBLookupComboBox::setListField(const QString &field)
     reloadList();
 }
 
+void DBLookupComboBox::addExtraItem(const QString &text, const QVariant &key)
+{
+    m_extraItems.append({text, key});
+    reloadList();
+}
+
 void DBLookupComboBox::reloadList()
 {
     if (m_loading)
@@ -505,11 +514,17 @@ void DBLookupComboBox::reloadList()
         && list->hasField(m_listField)) {
         list->first();
         while (!list->eof() && list->hasCurrentRow()) {
-            addItem(list->asString(m_listField), list->value(m_keyField));
+            const QVariant key = list->value(m_keyField);
+            const bool extra = std::any_of(m_extraItems.begin(), m_extraItems.end(),
+                                           [&key](const auto &item) { return item.second.toString() == key.toString(); });
+            if (!extra)
+                addItem(list->asString(m_listField), key);
             list->next();
         }
         list->first();
     }
+    for (const auto &[text, key] : m_extraItems)
+        addItem(text, key);
     m_loading = false;
     showCurrent();
 }
@@ -549,6 +564,17 @@ void DBLookupComboBox::choose(int index)
         return;
     }
     const QVariant key = itemData(index);
+    if (confirmChoice) {
+        const QPointer<DBLookupComboBox> self(this);
+        const bool confirmed = confirmChoice(key);
+        if (!self)
+            return;
+        ds = setOf(m_link.source());
+        if (!confirmed || !hasRow(ds)) {
+            showCurrent();
+            return;
+        }
+    }
     if (!isEditing(ds))
         ds->edit();
     ds->setValue(m_dataField, key);

@@ -14,6 +14,8 @@
 #include <QTableView>
 #include <QWidget>
 
+#include <functional>
+
 class QToolButton;
 
 namespace avisora {
@@ -96,6 +98,12 @@ public:
     void setListSource(DataSource *listSource);
     void setKeyField(const QString &field);
     void setListField(const QString &field);
+    // An item after the list's rows, with its own key (a list row with the same key is
+    // left out for it): the repetition drop-down's "Personalizada…".
+    void addExtraItem(const QString &text, const QVariant &key);
+    // Asked before a chosen key is written; false leaves the field and the item shown
+    // as they were. The chosen item is current meanwhile.
+    std::function<bool(const QVariant &key)> confirmChoice;
 
 signals:
     // The user chose an item: its key is in the bound field and the row in editing.
@@ -109,6 +117,7 @@ private:
     DataLink m_link;
     DataLink m_listLink;
     QString m_dataField, m_keyField, m_listField;
+    QList<std::pair<QString, QVariant>> m_extraItems;
     bool m_loading = false;
 };
 

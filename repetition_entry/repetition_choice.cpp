@@ -26,6 +26,11 @@ RepetitionChoice::RepetitionChoice(QComboBox *combo, QLabel *sentence, std::func
     if (m_plain) {
         m_combo->addItem(customItem(), kCustomCode);
         connect(m_combo, &QComboBox::activated, this, &RepetitionChoice::activated);
+        // The item to go back to when the rule window is cancelled, however it was chosen.
+        connect(m_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+            if (index != customIndex())
+                m_previous = index;
+        });
     }
 }
 
@@ -42,7 +47,8 @@ void RepetitionChoice::show(int code, const QString &ruleColumn)
     if (m_plain) {
         const int index = code >= 1 && code <= m_combo->count() ? code - 1 : -1;
         m_combo->setCurrentIndex(index);
-        m_previous = index;
+        if (index != customIndex())
+            m_previous = index;
     }
     showSentence();
 }
@@ -77,14 +83,16 @@ void RepetitionChoice::activated(int index)
         }
         return;
     }
-    m_previous = index;
     showSentence();
 }
 
 TformRepeticao *RepetitionChoice::ruleWindow()
 {
-    if (!m_window)
+    if (!m_window) {
         m_window = new TformRepeticao(m_combo->window());
+        // Over a reminder window, which stays on top of other windows.
+        m_window->setStayOnTop(m_combo->window()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
     return m_window;
 }
 
@@ -111,10 +119,8 @@ bool RepetitionChoice::pickRule()
     const bool mesma = escolhida == rrule || (antes && customRuleText(*antes) == escolhida);
     if (!mesma)
         m_column = storedRuleText({escolhida, {}});
-    if (m_plain) {
+    if (m_plain)
         m_combo->setCurrentIndex(customIndex());
-        m_previous = customIndex();
-    }
     showSentence();
     emit ruleChosen();
     return true;

@@ -7,14 +7,21 @@
 #include "datetime_entry/datetime_rules.h"
 #include "platform/db_controls.h"
 #include "platform/spin_edit.h"
+#include "repetition_entry/avisora_repeticao.h"
 #include "settings/avisora_configdados.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QScreen>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWindow>
+
+#include <functional>
 
 using namespace avisora;
 using namespace avisora::test;
@@ -61,6 +68,10 @@ private slots:
     void excluirSegueARegra_data();
     void excluirSegueARegra();
     void excluirRespondidoNao();
+    void regraPropriaMostrada();
+    void personalizadaGravaARegra();
+    void personalizadaCanceladaVoltaAoItem();
+    void excluirPelaRegraEscolhida();
     void caixaDeFechar();
 
     void apagadoEmOutroLugar_data();
@@ -112,7 +123,7 @@ void TestExibe::janela()
     QVERIFY(QTest::qWaitForWindowExposed(w));
 
     QCOMPARE(w->windowTitle(), QStringLiteral("Lembrete"));
-    QCOMPARE(w->size(), QSize(430, 185));
+    QCOMPARE(w->size(), QSize(430, 213));
     QCOMPARE(w->minimumSize(), w->maximumSize()); // fixed border
     const Qt::WindowFlags flags = w->windowFlags();
     QVERIFY(flags & Qt::WindowStaysOnTopHint);
@@ -150,7 +161,8 @@ void TestExibe::janela()
     QStringList itens;
     for (int i = 0; i < w->comboRepeticao->count(); ++i)
         itens << w->comboRepeticao->itemText(i);
-    QCOMPARE(itens, (QStringList{"Sem repetição", "Diária", "Semanal", "Mensal", "Anual"}));
+    QCOMPARE(itens, (QStringList{"Sem repetição", "Diária", "Semanal", "Mensal", "Anual", "Personalizada…"}));
+    QCOMPARE(w->labelRegra->text(), QString()); // no rule of its own
 
     QCOMPARE(w->GradBtn2->text(), QStringLiteral("&OK"));
     QCOMPARE(w->GradBtn3->text(), QStringLiteral("&Excluir"));
@@ -166,19 +178,20 @@ void TestExibe::geometria_data()
     QTest::addColumn<QString>("controle");
     QTest::addColumn<QRect>("lugar");
 
-    QTest::newRow("Image1") << "Image1" << QRect(0, 0, 430, 185);
+    QTest::newRow("Image1") << "Image1" << QRect(0, 0, 430, 213);
     QTest::newRow("Label1") << "Label1" << QRect(226, 56, 123, 19);
     QTest::newRow("labelHoje") << "labelHoje" << QRect(190, 2, 232, 53);
-    QTest::newRow("memoLembrete") << "memoLembrete" << QRect(37, 58, 184, 98);
+    QTest::newRow("memoLembrete") << "memoLembrete" << QRect(37, 58, 184, 126);
     QTest::newRow("spinDia") << "spinDia" << QRect(226, 92, 35, 22);
     QTest::newRow("spinMes") << "spinMes" << QRect(263, 92, 35, 22);
     QTest::newRow("spinAno") << "spinAno" << QRect(299, 92, 53, 22);
     QTest::newRow("spinHora") << "spinHora" << QRect(354, 92, 35, 22);
     QTest::newRow("spinMinuto") << "spinMinuto" << QRect(391, 92, 35, 22);
     QTest::newRow("comboRepeticao") << "comboRepeticao" << QRect(226, 134, 198, 21);
+    QTest::newRow("labelRegra") << "labelRegra" << QRect(226, 157, 198, 28);
     QTest::newRow("DBMemoLembrete") << "DBMemoLembrete" << QRect(4, 78, 185, 89);
-    QTest::newRow("GradBtn2") << "GradBtn2" << QRect(354, 158, 69, 23);
-    QTest::newRow("GradBtn3") << "GradBtn3" << QRect(283, 158, 69, 23);
+    QTest::newRow("GradBtn2") << "GradBtn2" << QRect(354, 186, 69, 23);
+    QTest::newRow("GradBtn3") << "GradBtn3" << QRect(283, 186, 69, 23);
     // Labels take the size of their text; only the place is fixed.
     QTest::newRow("Label2") << "Label2" << QRect(226, 78, 0, 0);
     QTest::newRow("Label3") << "Label3" << QRect(263, 78, 0, 0);
@@ -275,7 +288,8 @@ void TestExibe::mostraRepeticao_data()
     QTest::newRow("4 Mensal") << 4 << 3;
     QTest::newRow("5 Anual") << 5 << 4;
     QTest::newRow("0: nenhum item") << 0 << -1;
-    QTest::newRow("6: nenhum item") << 6 << -1;
+    QTest::newRow("6 Personalizada…") << 6 << 5;
+    QTest::newRow("7: nenhum item") << 7 << -1;
 }
 
 void TestExibe::mostraRepeticao()
@@ -449,6 +463,117 @@ void TestExibe::excluirSegueARegra()
         QCOMPARE(r->repeticao.toInt(), codigo);
     }
     QCOMPARE(got, passos);
+}
+
+namespace {
+
+// "Personalizada…" chosen from the keyboard, with steps played in the rule window.
+void escolhePersonalizada(TformExibeLembretes *w, const std::function<void(TformRepeticao &)> &passos)
+{
+    QTimer::singleShot(0, w, [w, passos] {
+        auto *regra = w->findChild<TformRepeticao *>();
+        QVERIFY(regra && regra->isVisible());
+        QVERIFY(regra->windowFlags() & Qt::WindowStaysOnTopHint);
+        passos(*regra);
+        if (regra->isVisible()) {
+            QTest::qFail("the rule window did not end", __FILE__, __LINE__);
+            regra->setModalResult(Form::ModalResult::Cancel);
+        }
+    });
+    QTest::keyClick(w->comboRepeticao, Qt::Key_End);
+}
+
+QVariant colunaDe(const test::TestAlias &alias, const char *coluna, qlonglong codigo)
+{
+    return alias.scalar(QStringLiteral("SELECT %1 FROM lembretes WHERE Codigo = ?").arg(QLatin1String(coluna)), {codigo});
+}
+
+} // namespace
+
+// A reminder with a rule of its own opens on "Personalizada…" with the rule's sentence;
+// "&OK" with nothing changed keeps the rule, its exclusions and its anchor.
+void TestExibe::regraPropriaMostrada()
+{
+    const QString coluna = QStringLiteral("FREQ=MONTHLY;BYDAY=2TU\nEXDATE:20250311T093000");
+    const qlonglong c = f->alias.addReminder(QDate(2025, 2, 11), QTime(9, 30), QStringLiteral("regra"), 6);
+    f->alias.exec(QStringLiteral("UPDATE lembretes SET Rule = ?, Anchor = ? WHERE Codigo = ?"),
+                  {coluna, QStringLiteral("2025-01-14T09:30:00"), c});
+    const QString armazenada = colunaDe(f->alias, "Rule", c).toString();
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    QCOMPARE(w->comboRepeticao->currentText(), QStringLiteral("Personalizada…"));
+    QCOMPARE(w->labelRegra->text(), QStringLiteral("Todo mês, na segunda terça"));
+    QTest::mouseClick(w->GradBtn2, Qt::LeftButton);
+    QVERIFY(liberada(w));
+    QCOMPARE(f->alias.reminder(c)->repeticao.toInt(), 6);
+    QCOMPARE(colunaDe(f->alias, "Rule", c).toString(), armazenada);
+    QCOMPARE(colunaDe(f->alias, "Anchor", c).toString(), QStringLiteral("2025-01-14T09:30:00"));
+}
+
+// A monthly reminder of 10/03/2025 (a Monday) made "the second Tuesday": the fields go
+// to 11/03/2025, the sentence shows under the drop-down, and "&OK" stores code 6 with
+// the rule, the anchor cleared (the new date starts it).
+void TestExibe::personalizadaGravaARegra()
+{
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 10), QTime(9, 0), QStringLiteral("regra"), 4);
+    f->alias.exec(QStringLiteral("UPDATE lembretes SET Anchor = '2025-01-10T09:00:00' WHERE Codigo = ?"), {c});
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    escolhePersonalizada(w, [](TformRepeticao &r) {
+        r.comboUnidade->setCurrentIndex(2);
+        r.radioSemana->click();
+        r.comboPosicao->setCurrentIndex(1);
+        r.comboDiaSemana->setCurrentIndex(r.comboDiaSemana->findData(int(Qt::Tuesday)));
+        QCOMPARE(r.rule(), QStringLiteral("FREQ=MONTHLY;BYDAY=2TU"));
+        QTest::mouseClick(r.buttonOk, Qt::LeftButton);
+    });
+    QCOMPARE(w->comboRepeticao->currentText(), QStringLiteral("Personalizada…"));
+    QCOMPARE(w->labelRegra->text(), QStringLiteral("Todo mês, na segunda terça"));
+    QCOMPARE(w->spinDia->value(), 11);
+    QCOMPARE(w->spinHora->value(), 9);
+    QTest::mouseClick(w->GradBtn2, Qt::LeftButton);
+    QVERIFY(liberada(w));
+    const std::optional<Reminder> r = f->alias.reminder(c);
+    QCOMPARE(r->data, QDate(2025, 3, 11));
+    QCOMPARE(r->repeticao.toInt(), 6);
+    QCOMPARE(colunaDe(f->alias, "Rule", c).toString(), QStringLiteral("FREQ=MONTHLY;BYDAY=2TU"));
+    QVERIFY(colunaDe(f->alias, "Anchor", c).isNull());
+}
+
+// Cancelled: the item shown before, no sentence, the date unchanged; "&OK" stores it.
+void TestExibe::personalizadaCanceladaVoltaAoItem()
+{
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 10), QTime(9, 0), QStringLiteral("regra"), 3);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    escolhePersonalizada(w, [](TformRepeticao &r) {
+        r.comboUnidade->setCurrentIndex(0);
+        QTest::mouseClick(r.buttonCancelar, Qt::LeftButton);
+    });
+    QCOMPARE(w->comboRepeticao->currentText(), QStringLiteral("Semanal"));
+    QCOMPARE(w->labelRegra->text(), QString());
+    QCOMPARE(w->spinDia->value(), 10);
+    QTest::mouseClick(w->GradBtn2, Qt::LeftButton);
+    QVERIFY(liberada(w));
+    QCOMPARE(f->alias.reminder(c)->repeticao.toInt(), 3);
+    QVERIFY(colunaDe(f->alias, "Rule", c).isNull());
+}
+
+// A reminder with no repetition, "Personalizada…" every 3 days, "&Excluir": the stored
+// date moves by the rule chosen (as by an item 2..5), the stored code stays.
+void TestExibe::excluirPelaRegraEscolhida()
+{
+    const qlonglong c = f->alias.addReminder(QDate(2025, 3, 10), QTime(9, 0), QStringLiteral("regra"), 1);
+    QPointer<TformExibeLembretes> w = f->janela(c);
+    escolhePersonalizada(w, [](TformRepeticao &r) {
+        r.comboUnidade->setCurrentIndex(0);
+        r.spinIntervalo->setValue(3);
+        QTest::mouseClick(r.buttonOk, Qt::LeftButton);
+    });
+    QCOMPARE(w->labelRegra->text(), QStringLiteral("A cada 3 dias"));
+    QTest::mouseClick(w->GradBtn3, Qt::LeftButton);
+    QVERIFY(liberada(w));
+    const std::optional<Reminder> r = f->alias.reminder(c);
+    QVERIFY(r);
+    QCOMPARE(r->data, QDate(2025, 3, 13));
+    QCOMPARE(r->repeticao.toInt(), 1);
 }
 
 void TestExibe::excluir()

@@ -8,6 +8,7 @@
 #include "platform/grad_btn.h"
 #include "platform/message_box.h"
 #include "platform/spin_edit.h"
+#include "repetition_entry/avisora_repeticao.h"
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
 #include "tests/support/program_fixture.h"
@@ -15,6 +16,8 @@
 #include "tests/support/ruling.h"
 #include "tests/support/test_main.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QTextDocument>
 #include <QRadioButton>
@@ -22,6 +25,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <functional>
 #include <memory>
 
 using namespace avisora;
@@ -51,6 +55,9 @@ private slots:
     void pagingToSameTextLoadsDateAndTime();
     void navigatorPostsPendingText();
     void repetitionStoredAtOnce();
+    void customRepetitionWritesTheRule();
+    void customRepetitionCancelledWritesNothing();
+    void reminderWithARuleShowsItsSentence();
     void excluir_data();
     void excluir();
     void procurarClosedLeavesCurrent();
@@ -233,10 +240,12 @@ void TestEdita::windowAsDesigned()
 {
     open();
     QCOMPARE(edita->windowTitle(), QStringLiteral("Alterar / Excluir Lembretes"));
-    QCOMPARE(edita->size(), QSize(429, 186));
-    QCOMPARE(child<QWidget>("dbmemoLembrete")->geometry(), QRect(38, 56, 185, 95));
+    QCOMPARE(edita->size(), QSize(429, 214));
+    QCOMPARE(child<QWidget>("dbmemoLembrete")->geometry(), QRect(38, 56, 185, 123));
     QCOMPARE(child<QWidget>("spinMinuto")->geometry(), QRect(392, 88, 35, 22));
-    QCOMPARE(child<QWidget>("DBNavigator1")->geometry(), QRect(38, 156, 184, 23));
+    QCOMPARE(child<QWidget>("DBLookupComboBox1")->geometry(), QRect(227, 129, 200, 21));
+    QCOMPARE(child<QWidget>("labelRegra")->geometry(), QRect(227, 151, 200, 28));
+    QCOMPARE(child<QWidget>("DBNavigator1")->geometry(), QRect(38, 184, 184, 23));
     QCOMPARE(child<GradBtn>("buttonExcluir")->text(), QStringLiteral("&Excluir"));
     QCOMPARE(child<GradBtn>("buttonProcurar")->text(), QStringLiteral("&Procurar"));
     QCOMPARE(child<GradBtn>("buttonFechar")->text(), QStringLiteral("&Fechar"));
@@ -449,9 +458,11 @@ void TestEdita::repetitionStoredAtOnce()
     const qlonglong codigo = add(QDateTime(QDate(2024, 5, 1), QTime(9, 30)), QStringLiteral("a"), 1);
     open();
     QComboBox *combo = edita->DBLookupComboBox1;
-    // Alphabetical labels: Anual, Diária, Mensal, Sem repetição, Semanal.
-    QCOMPARE(combo->count(), 5);
+    // Alphabetical labels: Anual, Diária, Mensal, Sem repetição, Semanal; then
+    // "Personalizada…".
+    QCOMPARE(combo->count(), 6);
     QCOMPARE(combo->itemText(0), QStringLiteral("Anual"));
+    QCOMPARE(combo->itemText(5), QStringLiteral("Personalizada…"));
     QCOMPARE(combo->currentText(), QStringLiteral("Sem repetição"));
     combo->setFocus();
     QTest::keyClick(combo, Qt::Key_Home); // "Anual"
@@ -461,6 +472,89 @@ void TestEdita::repetitionStoredAtOnce()
     QCOMPARE(f->alias.reminder(codigo)->repeticao.toInt(), 2);
     QCOMPARE(DataModule1->tableLembretes->state(), DataSetState::Browse);
     QCOMPARE(stored(codigo), QDateTime(QDate(2024, 5, 1), QTime(9, 30)));
+}
+
+namespace {
+
+// "Personalizada…" chosen from the keyboard, with steps played in the rule window.
+void chooseCustom(TformEditLembretes &edita, const std::function<void(TformRepeticao &)> &steps)
+{
+    QTimer::singleShot(0, &edita, [&edita, steps] {
+        auto *regra = edita.findChild<TformRepeticao *>();
+        QVERIFY(regra && regra->isVisible());
+        steps(*regra);
+        if (regra->isVisible()) {
+            QTest::qFail("the rule window did not end", __FILE__, __LINE__);
+            regra->setModalResult(Form::ModalResult::Cancel);
+        }
+    });
+    edita.DBLookupComboBox1->setFocus();
+    QTest::keyClick(edita.DBLookupComboBox1, Qt::Key_End);
+}
+
+} // namespace
+
+// "Personalizada…" on a reminder of 01/05/2024 09:30, the month's last day: stored at
+// once with its code, its rule and the date of its first occurrence, 31/05/2024; the
+// sentence shows under the drop-down.
+void TestEdita::customRepetitionWritesTheRule()
+{
+    const qlonglong codigo = add(QDateTime(QDate(2024, 5, 1), QTime(9, 30)), QStringLiteral("a"), 4);
+    f->alias.exec(QStringLiteral("UPDATE lembretes SET Anchor = '2024-01-01T09:30:00' WHERE Codigo = ?"), {codigo});
+    open();
+    chooseCustom(*edita, [](TformRepeticao &r) {
+        QCOMPARE(r.rule(), QStringLiteral("FREQ=WEEKLY;BYDAY=WE"));
+        r.comboUnidade->setCurrentIndex(2);
+        r.radioUltimo->click();
+        QTest::mouseClick(r.buttonOk, Qt::LeftButton);
+    });
+    QCOMPARE(edita->DBLookupComboBox1->currentText(), QStringLiteral("Personalizada…"));
+    QCOMPARE(child<QLabel>("labelRegra")->text(), QStringLiteral("Todo mês, no último dia"));
+    QCOMPARE(f->alias.reminder(codigo)->repeticao.toInt(), 6);
+    QCOMPARE(f->alias.scalar(QStringLiteral("SELECT Rule FROM lembretes WHERE Codigo = ?"), {codigo}).toString(),
+             QStringLiteral("FREQ=MONTHLY;BYMONTHDAY=-1"));
+    QVERIFY(f->alias.scalar(QStringLiteral("SELECT Anchor FROM lembretes WHERE Codigo = ?"), {codigo}).isNull());
+    QCOMPARE(stored(codigo), QDateTime(QDate(2024, 5, 31), QTime(9, 30)));
+    QCOMPARE(shown(), QDateTime(QDate(2024, 5, 31), QTime(9, 30)));
+    QCOMPARE(DataModule1->tableLembretes->state(), DataSetState::Browse);
+
+    // Closed and opened again: the rule is shown back.
+    edita->close();
+    edita.reset();
+    open();
+    QCOMPARE(edita->DBLookupComboBox1->currentText(), QStringLiteral("Personalizada…"));
+    QCOMPARE(child<QLabel>("labelRegra")->text(), QStringLiteral("Todo mês, no último dia"));
+}
+
+void TestEdita::customRepetitionCancelledWritesNothing()
+{
+    const qlonglong codigo = add(QDateTime(QDate(2024, 5, 1), QTime(9, 30)), QStringLiteral("a"), 4);
+    open();
+    recordWrites();
+    chooseCustom(*edita, [](TformRepeticao &r) {
+        r.comboUnidade->setCurrentIndex(0);
+        QTest::mouseClick(r.buttonCancelar, Qt::LeftButton);
+    });
+    QCOMPARE(edita->DBLookupComboBox1->currentText(), QStringLiteral("Mensal"));
+    QCOMPARE(child<QLabel>("labelRegra")->text(), QString());
+    QCOMPARE(writes(), QList<QDateTime>());
+    QCOMPARE(f->alias.reminder(codigo)->repeticao.toInt(), 4);
+    QVERIFY(f->alias.scalar(QStringLiteral("SELECT Rule FROM lembretes WHERE Codigo = ?"), {codigo}).isNull());
+    QCOMPARE(DataModule1->tableLembretes->state(), DataSetState::Browse);
+}
+
+// Paging from a reminder with a rule of its own to one without: the sentence follows.
+void TestEdita::reminderWithARuleShowsItsSentence()
+{
+    const qlonglong regra = add(QDateTime(QDate(2024, 6, 11), QTime(9, 30)), QStringLiteral("a"), 6);
+    f->alias.exec(QStringLiteral("UPDATE lembretes SET Rule = 'FREQ=MONTHLY;BYDAY=2TU' WHERE Codigo = ?"), {regra});
+    add(QDateTime(QDate(2024, 5, 1), QTime(9, 30)), QStringLiteral("b"), 3);
+    open();
+    QCOMPARE(edita->DBLookupComboBox1->currentText(), QStringLiteral("Personalizada…"));
+    QCOMPARE(child<QLabel>("labelRegra")->text(), QStringLiteral("Todo mês, na segunda terça"));
+    QTest::mouseClick(edita->DBNavigator1->button(2), Qt::LeftButton);
+    QCOMPARE(edita->DBLookupComboBox1->currentText(), QStringLiteral("Semanal"));
+    QCOMPARE(child<QLabel>("labelRegra")->text(), QString());
 }
 
 void TestEdita::excluir_data()

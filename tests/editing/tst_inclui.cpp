@@ -8,6 +8,7 @@
 #include "platform/memo.h"
 #include "platform/message_box.h"
 #include "platform/spin_edit.h"
+#include "repetition_entry/avisora_repeticao.h"
 #include "settings/avisora_configdados.h"
 #include "store/avisora_dados.h"
 #include "tests/support/modal.h"
@@ -17,8 +18,10 @@
 #include "tests/support/test_main.h"
 
 #include <QAccessible>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSpinBox>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -58,6 +61,8 @@ private slots:
     void storedRow_data();
     void storedRow();
     void showingAgainResets();
+    void customRepetitionStoresTheRule();
+    void customRepetitionCancelledKeepsTheItem();
     void holidayLabelAtShowing_data();
     void holidayLabelAtShowing();
     void coloursAtNextActivation();
@@ -76,6 +81,9 @@ private:
     Form::ModalResult runModal(const std::function<void()> &steps) { return test::runModal(*form, steps); }
     void typeText(const QString &text);
     void pressOk() { QTest::mouseClick(child<GradBtn>(*form, "GradBtn2"), Qt::LeftButton); }
+    // "Personalizada…" chosen from the keyboard (the drop-down's last item), with steps
+    // played in the rule window it opens.
+    void chooseCustom(const std::function<void(TformRepeticao &)> &steps);
 
     std::unique_ptr<ProgramFixture> f;
     std::unique_ptr<TformIncluiLembretes> form;
@@ -148,14 +156,15 @@ void TestInclui::controlsAtTheirPlaces()
 {
     form->show();
     QCOMPARE(form->windowTitle(), QStringLiteral("Novo Lembrete"));
-    QCOMPARE(form->size(), QSize(428, 185));
-    QCOMPARE(child<Memo>(*form, "memoLembrete")->geometry(), QRect(38, 55, 184, 126));
+    QCOMPARE(form->size(), QSize(428, 213));
+    QCOMPARE(child<Memo>(*form, "memoLembrete")->geometry(), QRect(38, 55, 184, 154));
     QCOMPARE(child<Memo>(*form, "memoLembrete")->maxLength(), 1023);
     QCOMPARE(child<SpinEdit>(*form, "spinAno")->geometry(), QRect(299, 88, 53, 22));
     QCOMPARE(child<SpinEdit>(*form, "spinMinuto")->geometry(), QRect(391, 87, 35, 22));
     QCOMPARE(child<GradBtn>(*form, "GradBtn2")->text(), QStringLiteral("&OK"));
-    QCOMPARE(child<GradBtn>(*form, "GradBtn3")->geometry(), QRect(362, 157, 61, 25));
+    QCOMPARE(child<GradBtn>(*form, "GradBtn3")->geometry(), QRect(362, 185, 61, 25));
     QCOMPARE(child<QComboBox>(*form, "comboRepeticao")->geometry(), QRect(226, 128, 199, 21));
+    QCOMPARE(child<QLabel>(*form, "labelRegra")->geometry(), QRect(226, 151, 199, 30));
     QCOMPARE(child<QLabel>(*form, "Label1")->text(), QStringLiteral("Alarme"));
     QCOMPARE(child<QLabel>(*form, "Label1")->pos(), QPoint(226, 53));
     QCOMPARE(child<QLabel>(*form, "Label7")->text(), QStringLiteral("Repetição"));
@@ -166,7 +175,7 @@ void TestInclui::controlsAtTheirPlaces()
     QStringList items;
     for (int i = 0; i < combo->count(); ++i)
         items << combo->itemText(i);
-    QCOMPARE(items, (QStringList{"Sem repetição", "Diária", "Semanal", "Mensal", "Anual"}));
+    QCOMPARE(items, (QStringList{"Sem repetição", "Diária", "Semanal", "Mensal", "Anual", "Personalizada…"}));
 
     // Tab visits memo, the five fields, "&OK", "Cancelar", the repetition list.
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
@@ -289,6 +298,80 @@ void TestInclui::storedRow()
     QCOMPARE(row.repeticao.toInt(), codigo);
     QCOMPARE(row.exibindo, QVariant(0));
     QCOMPARE(row.lembrete, QStringLiteral("Consulta"));
+}
+
+void TestInclui::chooseCustom(const std::function<void(TformRepeticao &)> &steps)
+{
+    QTimer::singleShot(0, form.get(), [this, steps] {
+        auto *regra = form->findChild<TformRepeticao *>();
+        QVERIFY(regra && regra->isVisible());
+        steps(*regra);
+        if (regra->isVisible()) {
+            QTest::qFail("the rule window did not end", __FILE__, __LINE__);
+            regra->setModalResult(Form::ModalResult::Cancel);
+        }
+    });
+    QComboBox *combo = child<QComboBox>(*form, "comboRepeticao");
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_End);
+}
+
+// 15/03/2026 is a Sunday: every week on Mondays moves the reminder to Monday the 16th; "&OK" stores code 6 with the rule. Shown again, the window is back on "Sem
+// repetição" with no sentence.
+void TestInclui::customRepetitionStoresTheRule()
+{
+    runModal([&] {
+        typeText(QStringLiteral("Reunião"));
+        chooseCustom([](TformRepeticao &r) {
+            QCOMPARE(r.rule(), QStringLiteral("FREQ=WEEKLY;BYDAY=SU"));
+            r.findChild<QCheckBox *>(QStringLiteral("checkDia1"))->click();
+            r.findChild<QCheckBox *>(QStringLiteral("checkDia7"))->click();
+            QTest::mouseClick(r.buttonOk, Qt::LeftButton);
+        });
+        QComboBox *combo = child<QComboBox>(*form, "comboRepeticao");
+        QCOMPARE(combo->currentText(), QStringLiteral("Personalizada…"));
+        QCOMPARE(child<QLabel>(*form, "labelRegra")->text(), QStringLiteral("Toda semana, às segundas"));
+        QCOMPARE(child<SpinEdit>(*form, "spinDia")->value(), 16);
+        QCOMPARE(child<SpinEdit>(*form, "spinMinuto")->value(), 37);
+        pressOk();
+    });
+    const auto rows = f->alias.reminders();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].data, QDate(2026, 3, 16));
+    QCOMPARE(rows[0].hora, QTime(14, 37));
+    QCOMPARE(rows[0].repeticao.toInt(), 6);
+    QCOMPARE(f->alias.scalar(QStringLiteral("SELECT Rule FROM lembretes")).toString(),
+             QStringLiteral("FREQ=WEEKLY;BYDAY=MO"));
+
+    runModal([&] {
+        QCOMPARE(child<QComboBox>(*form, "comboRepeticao")->currentIndex(), 0);
+        QCOMPARE(child<QLabel>(*form, "labelRegra")->text(), QString());
+        form->GradBtn3Click();
+    });
+}
+
+// Cancelled in the rule window: the drop-down is back on the item it showed, the date
+// stays, and "&OK" stores that item with no rule.
+void TestInclui::customRepetitionCancelledKeepsTheItem()
+{
+    runModal([&] {
+        typeText(QStringLiteral("Consulta"));
+        QComboBox *combo = child<QComboBox>(*form, "comboRepeticao");
+        combo->setCurrentIndex(3);
+        chooseCustom([](TformRepeticao &r) {
+            r.comboUnidade->setCurrentIndex(0);
+            QTest::mouseClick(r.buttonCancelar, Qt::LeftButton);
+        });
+        QCOMPARE(combo->currentText(), QStringLiteral("Mensal"));
+        QCOMPARE(child<QLabel>(*form, "labelRegra")->text(), QString());
+        QCOMPARE(child<SpinEdit>(*form, "spinDia")->value(), 15);
+        pressOk();
+    });
+    const auto rows = f->alias.reminders();
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].data, QDate(2026, 3, 15));
+    QCOMPARE(rows[0].repeticao.toInt(), 4);
+    QVERIFY(f->alias.scalar(QStringLiteral("SELECT Rule FROM lembretes")).isNull());
 }
 
 void TestInclui::showingAgainResets()
