@@ -502,6 +502,8 @@ void TestExibe::regraPropriaMostrada()
     QPointer<TformExibeLembretes> w = f->janela(c);
     QCOMPARE(w->comboRepeticao->currentText(), QStringLiteral("Personalizada…"));
     QCOMPARE(w->labelRegra->text(), QStringLiteral("Todo mês, na segunda terça"));
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(test::labelsStruckThrough(*w), QStringList());
     QTest::mouseClick(w->GradBtn2, Qt::LeftButton);
     QVERIFY(liberada(w));
     QCOMPARE(f->alias.reminder(c)->repeticao.toInt(), 6);

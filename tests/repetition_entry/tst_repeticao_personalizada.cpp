@@ -7,6 +7,7 @@
 
 #include "platform/grad_btn.h"
 #include "reminders/rule_sentence.h"
+#include "tests/support/ruling.h"
 #include "tests/support/test_main.h"
 
 #include <QCheckBox>
@@ -68,6 +69,7 @@ private slots:
     void cleanup();
 
     void opensOnTheReminderDay();
+    void labelsClearOfRuling();
     void controlsMakeTheRule_data();
     void controlsMakeTheRule();
     void wordsAgreeWithTheChoices();
@@ -115,6 +117,19 @@ void TestRepeticaoPersonalizada::opensOnTheReminderDay()
     QCOMPARE(janela->dateAte->date(), QDate(2027, 12, 17));
     QVERIFY(janela->buttonOk->isEnabled());
     QCOMPARE(janela->comboUnidade->currentText(), QStringLiteral("semana"));
+}
+
+// The labels over the notebook page, the two lines of a long sentence among them, show
+// no line of its ruling; nothing sticks out of the window.
+void TestRepeticaoPersonalizada::labelsClearOfRuling()
+{
+    janela->setRule(QStringLiteral("FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO,WE,FR,SA;UNTIL=20270630T235959"), kInicio);
+    QVERIFY(QTest::qWaitForWindowExposed(janela.get()));
+    QVERIFY(janela->labelFrase->text().size() > 60);
+    QCOMPARE(test::labelsStruckThrough(*janela), QStringList());
+    for (QWidget *w : janela->findChildren<QWidget *>())
+        if (w->isVisible() && w->parentWidget() == janela.get())
+            QVERIFY2(janela->rect().contains(w->geometry()), qPrintable(w->objectName()));
 }
 
 void TestRepeticaoPersonalizada::controlsMakeTheRule_data()
