@@ -47,8 +47,7 @@ void RepetitionChoice::show(int code, const QString &ruleColumn)
     if (m_plain) {
         const int index = code >= 1 && code <= m_combo->count() ? code - 1 : -1;
         m_combo->setCurrentIndex(index);
-        if (index != customIndex())
-            m_previous = index;
+        m_previous = index;
     }
     showSentence();
 }
@@ -119,8 +118,10 @@ bool RepetitionChoice::pickRule()
     const bool mesma = escolhida == rrule || (antes && customRuleText(*antes) == escolhida);
     if (!mesma)
         m_column = storedRuleText({escolhida, {}});
-    if (m_plain)
+    if (m_plain) {
         m_combo->setCurrentIndex(customIndex());
+        m_previous = customIndex(); // a later cancel comes back to this rule
+    }
     showSentence();
     emit ruleChosen();
     return true;
