@@ -221,6 +221,7 @@ void TformRepeticao::showChoices(const CustomRule &r)
     comboMes->setCurrentIndex(r.month - 1);
     for (int i = 0; i < checkDias.size(); ++i)
         checkDias[i]->setChecked(r.weekdays.contains(kDiasDaSemana[i]));
+    spinDia->setMaximum(31); // a yearly rule's month sets it again below
     spinDia->setValue(r.day);
     comboPosicao->setCurrentIndex(comboPosicao->findData(r.position));
     comboDiaSemana->setCurrentIndex(comboDiaSemana->findData(r.weekday));

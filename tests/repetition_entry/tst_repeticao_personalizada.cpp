@@ -296,15 +296,18 @@ void TestRepeticaoPersonalizada::ruleOpensIntoTheControls_data()
     QTest::newRow("semanas") << "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,WE;UNTIL=20270630T235959" << "radioEm";
     QTest::newRow("segunda terça, 6 vezes") << "FREQ=MONTHLY;BYDAY=2TU;COUNT=6" << "radioSemana";
     QTest::newRow("último dia") << "FREQ=MONTHLY;BYMONTHDAY=-1" << "radioUltimo";
+    QTest::newRow("dia 30") << "FREQ=MONTHLY;BYMONTHDAY=28,29,30;BYSETPOS=-1" << "radioDia";
     QTest::newRow("29 de fevereiro") << "FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=28,29;BYSETPOS=-1" << "radioDia";
     QTest::newRow("dias") << "FREQ=DAILY;INTERVAL=3" << "radioNunca";
 }
 
-// A reminder's rule opens with its choices shown: the same rule comes out.
+// A reminder's rule opens with its choices shown: the same rule comes out, also in a
+// window last left on 29 February.
 void TestRepeticaoPersonalizada::ruleOpensIntoTheControls()
 {
     QFETCH(QString, regra);
     QFETCH(QString, controle);
+    janela->setRule(QStringLiteral("FREQ=YEARLY;BYMONTH=2;BYMONTHDAY=28,29;BYSETPOS=-1"), kInicio);
     janela->setRule(regra, kInicio);
     QCOMPARE(janela->rule(), regra);
     QVERIFY(child<QAbstractButton>(*janela, controle)->isChecked());
