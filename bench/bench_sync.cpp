@@ -60,9 +60,14 @@ struct Run {
     SyncReport report;
 };
 
+// The client waits as long as the server takes: radicale's first answer to a
+// sync-collection of a large collection (it writes a history entry per resource) may
+// go past the 30 s without a byte that a sync allows on a slow, shared disk.
+const Limits kPatient{256ll * 1024 * 1024, 1800000, 3600000};
+
 Run syncOnce(Connection &db, const QUrl &collection, const QString &conflicts)
 {
-    CalDavClient client({collection, CalDavServer::user(), CalDavServer::password(), {}});
+    CalDavClient client({collection, CalDavServer::user(), CalDavServer::password(), {}}, kPatient);
     SyncState(db, kLocal).join(collection);
     SyncEngine engine(db, client, kLocal, conflicts);
     Run r;
@@ -178,7 +183,7 @@ void measure(int n, int m)
     {
         // radicale reads and caches each event the first time a client asks for it:
         // done once before either client is timed, so neither pays for it.
-        CalDavClient warm({collection, CalDavServer::user(), CalDavServer::password(), {}});
+        CalDavClient warm({collection, CalDavServer::user(), CalDavServer::password(), {}}, kPatient);
         const auto members = warm.listMembers(collection);
         QList<QUrl> urls;
         for (const Member &member : members.value_or(QList<Member>{}))
