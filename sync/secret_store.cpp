@@ -15,37 +15,64 @@ namespace avisora::sync {
 
 #ifdef _WIN32
 
+// A generic credential of the user's Credential Manager, its target naming the server
+// and the user ("Avisora Sincronizacao https://exemplo.org/ ana": an address holds no
+// space, so the two never run together), the password as UTF-16, as the Credential
+// Manager keeps the passwords it is given.
+
 namespace {
+
 std::wstring target(const QString &server, const QString &user)
 {
-    return QStringLiteral("Avisora Sincronizacao %1 %2").arg(user, server).toStdWString();
+    return QStringLiteral("Avisora Sincronizacao %1 %2").arg(server, user).toStdWString();
 }
+
+QString systemError(DWORD code)
+{
+    return QStringLiteral("erro %1").arg(code);
+}
+
 } // namespace
 
 SecretResult storePassword(const QString &server, const QString &user, const QString &password)
 {
     std::wstring name = target(server, user);
     std::wstring account = user.toStdWString();
-    const QByteArray blob = password.toUtf8();
+    std::wstring blob = password.toStdWString();
     CREDENTIALW cred{};
     cred.Type = CRED_TYPE_GENERIC;
     cred.TargetName = name.data();
     cred.UserName = account.data();
-    cred.CredentialBlobSize = DWORD(blob.size());
-    cred.CredentialBlob = reinterpret_cast<LPBYTE>(const_cast<char *>(blob.constData()));
+    cred.CredentialBlobSize = DWORD(blob.size() * sizeof(wchar_t));
+    cred.CredentialBlob = reinterpret_cast<LPBYTE>(blob.data());
     cred.Persist = CRED_PERSIST_LOCAL_MACHINE;
-    if (!CredWriteW(&cred, 0))
-        return {true, QStringLiteral("O Gerenciador de Credenciais recusou a senha (erro %1).").arg(GetLastError())};
-    return {};
+    const bool written = CredWriteW(&cred, 0);
+    const DWORD code = written ? 0 : GetLastError();
+    SecureZeroMemory(blob.data(), blob.size() * sizeof(wchar_t));
+    if (written)
+        return {};
+    // No logon session to keep it in (a service account): no store, as on a Linux
+    // without a keyring.
+    if (code == ERROR_NO_SUCH_LOGON_SESSION)
+        return {false, QStringLiteral("O Gerenciador de Credenciais do Windows não está disponível (%1)").arg(systemError(code))};
+    return {true, QStringLiteral("O Gerenciador de Credenciais do Windows recusou a senha (%1).").arg(systemError(code))};
 }
 
 std::optional<QString> lookupPassword(const QString &server, const QString &user, SecretResult *result)
 {
     PCREDENTIALW cred = nullptr;
-    if (!CredReadW(target(server, user).c_str(), CRED_TYPE_GENERIC, 0, &cred))
+    if (!CredReadW(target(server, user).c_str(), CRED_TYPE_GENERIC, 0, &cred)) {
+        const DWORD code = GetLastError();
+        if (result) {
+            *result = {};
+            if (code != ERROR_NOT_FOUND)
+                *result = {false, QStringLiteral("O Gerenciador de Credenciais do Windows não respondeu (%1)").arg(systemError(code))};
+        }
         return std::nullopt;
-    const QString password = QString::fromUtf8(reinterpret_cast<const char *>(cred->CredentialBlob),
-                                               int(cred->CredentialBlobSize));
+    }
+    const QString password = QString::fromWCharArray(reinterpret_cast<const wchar_t *>(cred->CredentialBlob),
+                                                     int(cred->CredentialBlobSize / sizeof(wchar_t)));
+    SecureZeroMemory(cred->CredentialBlob, cred->CredentialBlobSize);
     CredFree(cred);
     if (result)
         *result = {};

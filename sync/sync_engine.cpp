@@ -68,19 +68,14 @@ void SyncEngine::takeServer(const Resource &r, SyncReport &report)
     }
     const QString uid = reading->reminder.uid;
     const StoredResource res{uid, r.url, r.etag, r.data};
-    PendingChange change;
-    bool changedHere = false;
-    for (const PendingChange &p : m_state.pending())
-        if (p.uid == uid && !p.when.isNull()) {
-            change = p;
-            changedHere = true;
-        }
-    if (!changedHere) {
+    const std::optional<PendingChange> pending = m_state.changedHere(uid);
+    if (!pending) {
         if (m_state.applyServer(res, reading->reminder, {}))
             ++report.received;
         return;
     }
     // Both sides changed it.
+    const PendingChange change = *pending;
     const auto here = m_state.reminder(change.codigo);
     const QDateTime serverWhen = reading->lastModified;
     const bool serverWins = change.deleted || !here || (serverWhen.isValid() && serverWhen > change.when);
@@ -148,8 +143,13 @@ bool SyncEngine::pull(SyncReport &report)
         const auto fetched = m_client.fetch(m_collection, fetch);
         if (!fetched)
             return false;
-        for (const Resource &r : *fetched)
-            takeServer(r, report);
+        // Stored a few hundred at a time: one commit each, not one a reminder.
+        constexpr qsizetype kPerCommit = 500;
+        for (qsizetype start = 0; start < fetched->size(); start += kPerCommit)
+            m_state.batch([&] {
+                for (const Resource &r : fetched->mid(start, kPerCommit))
+                    takeServer(r, report);
+            });
     }
     for (const QUrl &url : removed) {
         const auto it = known.constFind(url);
@@ -157,10 +157,7 @@ bool SyncEngine::pull(SyncReport &report)
             continue;
         const QString uid = it->uid;
         const auto here = m_state.reminderByUid(uid);
-        PendingChange change;
-        for (const PendingChange &p : m_state.pending())
-            if (p.uid == uid && !p.when.isNull())
-                change = p;
+        const PendingChange change = m_state.changedHere(uid).value_or(PendingChange{});
         if (here && !change.whenText.isEmpty() && !change.deleted) {
             // Edited here, deleted there: the edit wins and goes out as new.
             m_state.forget(uid, nullptr);

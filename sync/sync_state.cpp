@@ -7,10 +7,13 @@ namespace avisora::sync {
 
 namespace {
 
-// One transaction on db; rolled back when work raises.
+// One transaction on db; rolled back when work raises. Inside a batch (SyncState::batch)
+// the work is part of the batch's transaction.
 template <typename F>
 auto transaction(Connection &db, F work)
 {
+    if (db.inTransaction())
+        return work();
     db.exec(QStringLiteral("BEGIN IMMEDIATE"), {}, QStringLiteral("A sincronização não pôde gravar no banco de dados"));
     try {
         auto result = work();
@@ -48,11 +51,44 @@ LocalReminder reminderOf(const QVariantList &row)
     return r;
 }
 
+PendingChange pendingOf(const QVariantList &row, const QTimeZone &local)
+{
+    PendingChange p;
+    p.codigo = row[0].toLongLong();
+    p.uid = row[1].toString();
+    p.deleted = row[2].toInt() != 0;
+    p.acknowledged = row[3].toInt() != 0;
+    p.whenText = row[4].toString();
+    p.when = QDateTime::fromString(p.whenText, Qt::ISODateWithMs);
+    p.when.setTimeZone(local);
+    return p;
+}
+
 const QString kReminderColumns = QStringLiteral("SELECT Codigo, Data, Hora, Lembrete, Repeticao, Uid, Rule, Anchor FROM lembretes ");
 
 } // namespace
 
 SyncState::SyncState(Connection &db, const QTimeZone &local) : m_db(db), m_local(local) {}
+
+void SyncState::batch(const std::function<void()> &work)
+{
+    transaction(m_db, [&] {
+        work();
+        return 0;
+    });
+}
+
+std::optional<PendingChange> SyncState::changedHere(const QString &uid)
+{
+    const auto rows = m_db.rows(QStringLiteral(
+        "SELECT p.Codigo, coalesce(l.Uid, p.Uid), p.Apagado, p.Atendido, p.Quando FROM sincronia_pendentes p "
+        "LEFT JOIN lembretes l ON l.Codigo = p.Codigo WHERE coalesce(l.Uid, p.Uid) = ? AND p.Quando IS NOT NULL "
+        "ORDER BY p.Quando DESC, p.Codigo DESC LIMIT 1"),
+        {uid});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return pendingOf(rows.first(), m_local);
+}
 
 QUrl SyncState::collection()
 {
@@ -116,15 +152,7 @@ QList<PendingChange> SyncState::pending()
     for (const QVariantList &row : m_db.rows(QStringLiteral(
              "SELECT p.Codigo, coalesce(l.Uid, p.Uid), p.Apagado, p.Atendido, p.Quando FROM sincronia_pendentes p "
              "LEFT JOIN lembretes l ON l.Codigo = p.Codigo ORDER BY p.Quando, p.Codigo"))) {
-        PendingChange p;
-        p.codigo = row[0].toLongLong();
-        p.uid = row[1].toString();
-        p.deleted = row[2].toInt() != 0;
-        p.acknowledged = row[3].toInt() != 0;
-        p.whenText = row[4].toString();
-        p.when = QDateTime::fromString(p.whenText, Qt::ISODateWithMs);
-        p.when.setTimeZone(m_local);
-        out << p;
+        out << pendingOf(row, m_local);
     }
     for (const QVariantList &row : m_db.rows(QStringLiteral(
              "SELECT l.Codigo, l.Uid FROM lembretes l WHERE l.Uid IS NOT NULL AND NOT EXISTS "

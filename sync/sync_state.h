@@ -10,7 +10,8 @@
 //   (ACKNOWLEDGED is then written) and when it was made (local time, for conflicts).
 // A reminder with no resource waits to be sent as new.
 //
-// Every call is its own short transaction: none is held while a request is out.
+// Every call is its own short transaction (or a part of a batch's): none is held while
+// a request is out.
 #pragma once
 
 #include "sync/event_mapping.h"
@@ -21,6 +22,7 @@
 #include <QList>
 #include <QString>
 #include <QUrl>
+#include <functional>
 #include <optional>
 
 namespace avisora {
@@ -67,6 +69,11 @@ public:
     std::optional<StoredResource> resource(const QString &uid);
     // Edits and deletes waiting, then every reminder never sent.
     QList<PendingChange> pending();
+    // The latest edit or delete here of the reminder with uid that waits to be sent.
+    std::optional<PendingChange> changedHere(const QString &uid);
+    // The calls work makes, in one transaction (many small writes, one commit); work
+    // must not send a request.
+    void batch(const std::function<void()> &work);
     std::optional<LocalReminder> reminder(qlonglong codigo);
     std::optional<LocalReminder> reminderByUid(const QString &uid);
 

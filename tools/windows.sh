@@ -46,7 +46,12 @@ trap cleanup EXIT
 #   tst_conversor, tst_legacy_reader   names that differ only in case are one file on
 #                        Windows; their case rows assume a file system that tells them apart
 #   tst_alias_defeituoso copies over the open alias file, which Windows refuses
-skip='^(tst_icalendar|tst_commandline|tst_conversor|tst_legacy_reader|tst_alias_defeituoso)$'
+#   tst_caldav, tst_sync_engine, tst_sincroniza   start radicale, xandikos, curl,
+#                        openssl and gnome-keyring themselves, Linux programs that a
+#                        Windows program under Wine cannot run; sincroniza_wine runs
+#                        the Windows sync commands against a radicale started outside
+#                        Wine instead, and tst_cofre_win32 the Credential Manager
+skip='^(tst_icalendar|tst_commandline|tst_conversor|tst_legacy_reader|tst_alias_defeituoso|tst_caldav|tst_sync_engine|tst_sincroniza)$'
 cd "$BUILD"
 set +e
 ctest --output-on-failure -j"${JOBS:-$(nproc)}" -E "$skip" "$@"

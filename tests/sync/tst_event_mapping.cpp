@@ -96,6 +96,12 @@ void TestEventMapping::roundTrip_data()
 void TestEventMapping::roundTrip()
 {
     QFETCH(ReminderFields, r);
+#ifdef _WIN32
+    // Wine's zone for São Paulo lacks the summer times of past years (as for
+    // tst_icalendar in tools/windows.sh): a time inside one comes back an hour off.
+    if (QByteArray(QTest::currentDataTag()).contains("verão"))
+        QSKIP("Wine's zone data for America/Sao_Paulo lack its summer time of 2018");
+#endif
     const QByteArray text = writeEvent(r, {}, kSaoPaulo, kNow);
     QString error;
     const auto back = readEvent(text, kSaoPaulo, &error);

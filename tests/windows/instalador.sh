@@ -46,10 +46,10 @@ menu="$c/ProgramData/Microsoft/Windows/Start Menu/Programs"
 
 "$wine" "$installer" /S /CAMINHO || fail "o instalador terminou com $?"
 "$wineserver" -w
-for f in avisora.exe avisora.com avisora_converte.exe desinstalar.exe \
-         Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Svg.dll \
+for f in avisora.exe avisora.com avisora_converte.exe avisora_sincroniza.exe desinstalar.exe \
+         Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll Qt6Svg.dll Qt6Network.dll \
          libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll \
-         platforms/qwindows.dll styles/qwindowsvistastyle.dll \
+         platforms/qwindows.dll styles/qwindowsvistastyle.dll tls/qschannelbackend.dll \
          "sons/Musica 1.wav" "sons/Sino.wav" translations/qtbase_pt_BR.qm \
          zoneinfo/America/Sao_Paulo.ics; do
   [ -f "$dir/$f" ] || fail "$f não foi instalado"
@@ -141,6 +141,14 @@ out=$(cd "$c" && "$wine" cmd /c avisora --lista --de 99/99/9999 2>&1) || rc=$?
 [ "$rc" = 1 ] || fail "cmd /c avisora --lista com data errada terminou com $rc, não 1: $out"
 grep -q "avisora:" <<<"$out" || fail "o erro do avisora --lista não apareceu no cmd: $out"
 ok "cmd /c avisora --novo e --lista numa instalação nova: banco criado, esperado, UTF-8, código de saída $rc"
+# The sync program of the install folder starts with its own libraries (Qt Network):
+# not set up yet, it says so and ends with code 1.
+rc=0
+out=$(cd "$c" && "$wine" cmd /c avisora --sincroniza 2>&1) || rc=$?
+[ "$rc" = 1 ] || fail "cmd /c avisora --sincroniza sem configuração terminou com $rc, não 1: $out"
+grep -qF "a sincronização não está configurada" <<<"$out" \
+  || fail "avisora --sincroniza sem configuração não disse por quê: $out"
+ok "cmd /c avisora --sincroniza numa instalação nova: o programa da sincronização instalado responde"
 
 # The first start of the window program writes its settings; the reminder due this
 # minute opens its window (and marks it).

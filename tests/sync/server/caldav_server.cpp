@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -180,6 +181,32 @@ bool HostileServer::start()
 QUrl HostileServer::root() const
 {
     return QUrl(QStringLiteral("http://127.0.0.1:%1/calendario/").arg(m_port));
+}
+
+bool CalDavServer::seed(const QUrl &collection, const QList<QPair<QString, QByteArray>> &resources)
+{
+    if (m_kind != ServerKind::Radicale) {
+        m_error = QStringLiteral("only radicale's storage is seeded");
+        return false;
+    }
+    stop();
+    const QString folder = m_dir.path() + QStringLiteral("/colecoes/collection-root") + collection.path();
+    if (!QFileInfo(folder).isDir()) {
+        m_error = QStringLiteral("no collection at %1").arg(folder);
+        return false;
+    }
+    for (const auto &[name, text] : resources) {
+        if (name.contains(u'/') || name.startsWith(u'.')) {
+            m_error = QStringLiteral("bad resource name %1").arg(name);
+            return false;
+        }
+        QFile f(folder + u'/' + name);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) {
+            m_error = f.errorString();
+            return false;
+        }
+    }
+    return start();
 }
 
 void CalDavServer::stop()

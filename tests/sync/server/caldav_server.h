@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -38,6 +40,12 @@ public:
     // The SHA-256 of the server's certificate, hex (tls only).
     QByteArray fingerprint() const { return m_fingerprint; }
     QString folder() const { return m_dir.path(); }
+    // Writes resources (name in the collection, iCalendar text) straight into the
+    // storage of a collection of a radicale, stopped for it and started again, as an
+    // administrator copies a calendar in: an upload through the server costs radicale
+    // a look at every resource of the collection (its check that no other one has the
+    // UID), which makes filling 10^4 of them by PUT take hours.
+    bool seed(const QUrl &collection, const QList<QPair<QString, QByteArray>> &resources);
 
 private:
     ServerKind m_kind;
