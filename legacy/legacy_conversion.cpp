@@ -47,25 +47,27 @@ ConversionReport convertLegacyData(const QString &reminderDat, int maxTextLength
         LegacyReadAhead ahead(reader);
         for (LegacyRecord record; ahead.next(record);) {
             const QString texto = cutLegacyText(record.texto, maxTextLength);
-            Database::inTransaction([&] {
-                if (stored(record.dataHora, texto)) {
-                    ++report.alreadyStored;
-                    return;
-                }
-                lembretes->insert();
-                try {
-                    // Each field keeps its own part of the date-time.
-                    lembretes->setAsDateTime(QStringLiteral("Data"), record.dataHora);
-                    lembretes->setAsDateTime(QStringLiteral("Hora"), record.dataHora);
-                    lembretes->setAsInteger(QStringLiteral("Repeticao"), 1);
-                    lembretes->setAsString(QStringLiteral("Lembrete"), texto);
-                    lembretes->post();
-                } catch (...) {
-                    discardAndClose(*lembretes); // the row inserted but not posted is dropped
-                    throw;
-                }
-                ++report.added;
-            });
+            // The look is a read, outside the write: each record holds the write lock
+            // only for its own insert, so avisora writing meanwhile waits no longer
+            // than one record's commit (one converter at a time: nothing else adds a
+            // 1.x record between the look and the insert).
+            if (stored(record.dataHora, texto)) {
+                ++report.alreadyStored;
+                continue;
+            }
+            lembretes->insert();
+            try {
+                // Each field keeps its own part of the date-time.
+                lembretes->setAsDateTime(QStringLiteral("Data"), record.dataHora);
+                lembretes->setAsDateTime(QStringLiteral("Hora"), record.dataHora);
+                lembretes->setAsInteger(QStringLiteral("Repeticao"), 1);
+                lembretes->setAsString(QStringLiteral("Lembrete"), texto);
+                lembretes->post(); // a transaction of its own
+            } catch (...) {
+                discardAndClose(*lembretes); // the row inserted but not posted is dropped
+                throw;
+            }
+            ++report.added;
             if (texto.size() < record.texto.size())
                 report.cut << QStringLiteral("%1.LBT (%2 caracteres)").arg(record.numero).arg(characterCount(record.texto));
         }
