@@ -145,8 +145,11 @@ void ResidentSync::finished(const SyncResult &result)
     case Outcome::Done:
         m_told = false;
         setStatus({SyncStatus::State::Synced, now, 0, {}});
-        // The sync's own writes are not a change here.
+        // The sync's own writes are not a change here; what changed here while it ran
+        // (still waiting) goes soon.
         m_mark = changeMark();
+        if (result.pending > 0)
+            next = std::min(next, kRetryMs);
         emit synced(result);
         break;
     case Outcome::Unreachable: {

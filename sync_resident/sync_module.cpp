@@ -2,7 +2,9 @@
 #include "sync_resident/sync_module.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QLibrary>
+#include <QThread>
 
 namespace avisora::sync {
 
@@ -52,7 +54,16 @@ QString SyncModuleLoader::error()
 void SyncModuleLoader::shutdown()
 {
     State &s = state();
-    delete s.module;
+    if (!s.module)
+        return;
+    // A job in flight ends within the client's limits; the program's end waits for it
+    // a little, and otherwise leaves the service as it is (its thread still uses it)
+    // for the process's end to take.
+    QDeadlineTimer deadline(3000);
+    while (s.module->busy() && !deadline.hasExpired())
+        QThread::msleep(20);
+    if (!s.module->busy())
+        delete s.module;
     s.module = nullptr;
     s.tried = false;
 }

@@ -114,8 +114,9 @@ public:
     static SyncModule *module(QObject *owner = nullptr);
     static bool loaded();
     static QString error();
-    // Deletes the module's service (waiting briefly for a job in flight); the
-    // library stays mapped. For the program's end.
+    // Deletes the module's service once no job runs (waiting up to 3 s; a job still in
+    // flight then keeps it for the process's end to take); the library stays mapped.
+    // For the program's end.
     static void shutdown();
 };
 

@@ -61,13 +61,11 @@ public:
         m_thread.start();
     }
 
+    // Only once no job runs (SyncModuleLoader::shutdown waits for that).
     ~Service() override
     {
         m_thread.quit();
-        // A request in flight ends within the client's limits; the program's end does
-        // not wait for it that long (its exit deadline ends the process).
-        if (!m_thread.wait(3000))
-            return;
+        m_thread.wait();
         delete m_receiver;
     }
 
@@ -155,7 +153,7 @@ public:
     void setNetworkBack(std::function<void()> back) override
     {
         // Where the system has a backend for it (NetworkManager, Windows' network list).
-        if (!QNetworkInformation::instance() && !QNetworkInformation::load(QNetworkInformation::Feature::Reachability))
+        if (!QNetworkInformation::instance() && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability))
             return;
         QNetworkInformation *info = QNetworkInformation::instance();
         QObject::connect(info, &QNetworkInformation::reachabilityChanged, m_receiver,
