@@ -344,6 +344,17 @@ void TformExibeLembretes::FormShow()
     marcaExibindo(true);
 }
 
+void TformExibeLembretes::mostraAlteracao(TDateTime data, TDateTime hora, int repeticao, const QString &texto)
+{
+    DataLembrete = data;
+    HoraLembrete = hora;
+    RepeticaoLembrete = repeticao;
+    grupo->setDateTime(DataLembrete + HoraLembrete);
+    const bool codigoValido = RepeticaoLembrete >= SemRepeticao && RepeticaoLembrete <= Anual;
+    comboRepeticao->setCurrentIndex(codigoValido ? RepeticaoLembrete - 1 : -1);
+    memoLembrete->setStoredText(Memo::cutToLength(texto, memoLembrete->maxLength()));
+}
+
 void TformExibeLembretes::FormActivate()
 {
     memoLembrete->setColors(CorFundo, CorTexto);

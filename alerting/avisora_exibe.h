@@ -127,6 +127,12 @@ public:
     // Snooze entry opcao (0 "5 minutos" .. 5 "Amanhã neste horário").
     void adia(int opcao);
 
+    // The reminder was changed elsewhere while the window is open (a sync took the
+    // version another device wrote): the window shows the new date, time, repetition
+    // and text, and its key follows the row, so its close step finds it. Nothing is
+    // written.
+    void mostraAlteracao(TDateTime data, TDateTime hora, int repeticao, const QString &texto);
+
 protected:
     void FormShow() override;
     void FormActivate() override;

@@ -17,6 +17,10 @@
 # with its figures named after it: bench_bandeja_minima, the smallest Qt program with a
 # tray icon, is the floor that any Qt Widgets program stands on here. AVISORA_BENCH_ARGS
 # are its arguments ("minimize": started as the session's autostart entry starts it).
+# AVISORA_BENCH_SINCRONIA=1 measures avisora with a calendar server set up: a radicale
+# on 127.0.0.1 with 20 reminders synced, the password in a keyring of the run's own
+# (gnome-keyring on a session bus of its own), so the resident loads the sync module
+# (Qt Network, TLS, libsecret) and syncs at start.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -86,6 +90,30 @@ base=$(janelas_da_bandeja)
 
 if [ "$PROGRAMA" = avisora ]; then
   "$BIN/avisora_instala" >/dev/null || falha "avisora_instala falhou"
+fi
+if [ "${AVISORA_BENCH_SINCRONIA:-0}" = 1 ]; then
+  for tool in dbus-daemon gnome-keyring-daemon sqlite3; do
+    command -v "$tool" >/dev/null || falha "$tool ausente"
+  done
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$TMP/bus" >/dev/null 2>&1 &
+  PIDS+=($!)
+  for _ in $(seq 50); do [ -s "$TMP/bus" ] && break; sleep 0.1; done
+  export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$TMP/bus")
+  printf 'chave' | gnome-keyring-daemon --unlock --components=secrets --foreground >/dev/null 2>&1 &
+  PIDS+=($!)
+  porta=$(/usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
+  mkdir -p "$TMP/radicale"
+  printf 'ana:senha\n' >"$TMP/radicale/usuarios"
+  printf '[server]\nhosts = 127.0.0.1:%s\n[auth]\ntype = htpasswd\nhtpasswd_filename = %s\nhtpasswd_encryption = plain\n[rights]\ntype = owner_only\n[storage]\nfilesystem_folder = %s\n[web]\ntype = none\n' \
+    "$porta" "$TMP/radicale/usuarios" "$TMP/radicale/colecoes" >"$TMP/radicale/conf"
+  /usr/bin/python3 -m radicale --config "$TMP/radicale/conf" >/dev/null 2>&1 &
+  PIDS+=($!)
+  sleep 2
+  for n in $(seq 20); do
+    sqlite3 "$AVISORA_DB" "INSERT INTO lembretes (Data, Hora, Lembrete, Repeticao, Exibindo) VALUES ('2030-01-$(printf %02d "$n")', '08:00:00.000', 'Lembrete $n', 1, 0)"
+  done
+  printf 'senha\n' | "$BIN/avisora" --sincroniza --servidor "http://127.0.0.1:$porta/" --usuario ana --senha-stdin >/dev/null \
+    || falha "a primeira sincronização falhou"
 fi
 agora_ns() { date +%s%N; }
 

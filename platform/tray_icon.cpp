@@ -103,7 +103,8 @@ void TrayIcon::makeIcon()
     m_icon->setIcon(m_picture);
     if (m_menu)
         m_icon->setContextMenu(m_menu);
-    // No tip text; the right button opens the menu (QSystemTrayIcon does that itself).
+    m_icon->setToolTip(m_toolTip);
+    // The tip text is the sync's status, when a server is set up; the right button opens the menu (QSystemTrayIcon does that itself).
     // A single click (Activate on a StatusNotifierItem host, which has nothing else for
     // it), a double click and a middle click are told to the owner.
     connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -112,6 +113,13 @@ void TrayIcon::makeIcon()
             emit opened();
     });
     m_icon->setVisible(m_active);
+}
+
+void TrayIcon::setToolTip(const QString &text)
+{
+    m_toolTip = text;
+    if (m_icon)
+        m_icon->setToolTip(text);
 }
 
 void TrayIcon::watchForHost()

@@ -34,6 +34,9 @@ public:
     QMenu *menu() const { return m_menu; }
     void setActive(bool active);
     bool isActive() const { return m_active; }
+    // The tip text shown over the icon (empty: none); kept for an icon made later.
+    void setToolTip(const QString &text);
+    QString toolTip() const { return m_toolTip; }
     bool isVisibleInTray() const;
     // Whether the icon waits for a tray host to appear (none was there at start).
     bool isWaitingForHost() const { return !m_icon; }
@@ -57,6 +60,7 @@ private:
     QSystemTrayIcon *m_icon = nullptr;
     QMenu *m_menu = nullptr;
     QIcon m_picture;
+    QString m_toolTip;
     bool m_active = false;
     QTimer *m_xembedPoll = nullptr;
 };

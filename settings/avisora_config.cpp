@@ -172,6 +172,14 @@ void TformConfig::criaControles()
     buttonCancelar->setObjectName(QStringLiteral("buttonCancelar"));
     connect(buttonCancelar, &QPushButton::clicked, this, &TformConfig::GradBtn3Click);
 
+    buttonSincronizacao = new GradBtn(QStringLiteral("Sincronização…"), this);
+    buttonSincronizacao->setObjectName(QStringLiteral("buttonSincronizacao"));
+    buttonSincronizacao->hide();
+    connect(buttonSincronizacao, &QPushButton::clicked, this, [this] {
+        if (m_abreSincronizacao)
+            m_abreSincronizacao();
+    });
+
     FileListBox = new QListWidget(this);
     FileListBox->setObjectName(QStringLiteral("FileListBox"));
     FileListBox->hide();
@@ -193,6 +201,7 @@ void TformConfig::criaControles()
         {buttonProcurar,      197,  197,   73,   22},
         {buttonOk,            158,  285,   73,   24}, // window
         {buttonCancelar,      233,  285,   73,   24}, // window
+        {buttonSincronizacao,   6,  285,  110,   24}, // window
         {FileListBox,          29,  289,  145,   25}, // window, hidden
     });
     ComboSom->resize(ComboSom->width(), ComboSom->sizeHint().height()); // its height from the font
@@ -244,6 +253,12 @@ QString TformConfig::textoDoSom(const QString &som) const
     if (corte >= 0 && som.left(corte + 1).compare(pastaDeSons(PastaPrograma), Qt::CaseInsensitive) == 0)
         return som.mid(corte + 1);
     return som;
+}
+
+void TformConfig::setAbreSincronizacao(std::function<void()> abre)
+{
+    m_abreSincronizacao = std::move(abre);
+    buttonSincronizacao->setVisible(bool(m_abreSincronizacao));
 }
 
 void TformConfig::FormShow()

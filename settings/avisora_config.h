@@ -13,6 +13,8 @@
 // "(Nenhum)".
 #pragma once
 
+#include <functional>
+
 #include "platform/application.h"
 
 class QComboBox;
@@ -47,6 +49,10 @@ public:
     // The program folder, ending in the path separator; set at creation.
     QString PastaPrograma;
 
+    // "Sincronização…" opens the window of the sync with a calendar server through
+    // abre; the button is there only once the program has set it.
+    void setAbreSincronizacao(std::function<void()> abre);
+
 protected:
     void FormShow() override;
     void FormClose() override;
@@ -79,6 +85,8 @@ private:
     GradBtn *buttonProcurar = nullptr;
     GradBtn *buttonOk = nullptr;
     GradBtn *buttonCancelar = nullptr;
+    GradBtn *buttonSincronizacao = nullptr; // "Sincronização…"
+    std::function<void()> m_abreSincronizacao;
     QListWidget *FileListBox = nullptr;
 
     void mostraSomTocado();      // LabelSomTocado after SomLembrete changed

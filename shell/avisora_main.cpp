@@ -22,6 +22,8 @@
 #include "shell/checagem.h"
 #include "shell/janelas.h"
 #include "store/engine.h"
+#include "sync_resident/resident_sync.h"
+#include "sync_window/avisora_sincronizacao.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -30,6 +32,7 @@
 #include <QScreen>
 #include <QSessionManager>
 #include <QTimer>
+#include <QTimeZone>
 
 #include <memory>
 
@@ -138,6 +141,9 @@ TformAvisora2Main::TformAvisora2Main(const QStringList &arguments, int showComma
     menuAltera = PopupMenu->addAction(QStringLiteral("Alterar / Excluir Lembretes"), this,
                                       &TformAvisora2Main::menuAlteraClick);
     menuAltera->setObjectName(QStringLiteral("menuAltera"));
+    menuSincronizacao = PopupMenu->addAction(QStringLiteral("Sincronização…"), this,
+                                             &TformAvisora2Main::menuSincronizacaoClick);
+    menuSincronizacao->setObjectName(QStringLiteral("menuSincronizacao"));
 
     TimerCheck = new QTimer(this);
     TimerCheck->setObjectName(QStringLiteral("TimerCheck"));
@@ -355,6 +361,61 @@ void TformAvisora2Main::seguePrimeiraJanela()
     timer->start();
 }
 
+void TformAvisora2Main::setSincronia(sync::ResidentSync *sincronia)
+{
+    m_sincronia = sincronia;
+    if (!sincronia)
+        return;
+    trayIcon->setToolTip(sincronia->statusText());
+    connect(sincronia, &sync::ResidentSync::statusChanged, this,
+            [this](const QString &texto) { trayIcon->setToolTip(texto); });
+    connect(sincronia, &sync::ResidentSync::needsUser, this, [this](const QString &texto) {
+        // Queued: never inside the sync's answer, and shown through the check's one box.
+        QTimer::singleShot(0, this, [this, texto] {
+            reportaErro(QStringLiteral("A sincronização com o servidor de calendários parou: %1\n\n"
+                                       "Corrija-a na janela Sincronização.").arg(texto));
+        });
+    });
+    connect(sincronia, &sync::ResidentSync::synced, this, &TformAvisora2Main::aplicaSincronia);
+}
+
+void TformAvisora2Main::aplicaSincronia(const sync::SyncResult &result)
+{
+    if (result.changes.isEmpty())
+        return;
+    m_janelas.removeIf([](const QPointer<TformExibeLembretes> &w) { return w.isNull(); });
+    const QTimeZone local = QTimeZone::systemTimeZone();
+    for (const sync::ServerChange &change : result.changes) {
+        for (const QPointer<TformExibeLembretes> &janela : std::as_const(m_janelas)) {
+            if (!janela || !janela->isVisible() || janela->CodigoLembrete != change.codigo)
+                continue;
+            QList<QVariantList> linha;
+            if (!change.removed) {
+                try {
+                    linha = Database::connection().rows(
+                        QStringLiteral("SELECT Data, Hora, Lembrete, Repeticao FROM lembretes WHERE Codigo = ?"),
+                        {change.codigo});
+                } catch (const std::exception &) {
+                    continue; // the file busy or gone: the window stays as it is, nothing lost
+                }
+            }
+            const QDateTime devido(ToQDate(janela->DataLembrete), ToQTime(janela->HoraLembrete), local);
+            const bool atendido = change.acknowledged.isValid() && change.acknowledged >= devido;
+            if (change.removed || linha.isEmpty() || atendido) {
+                janela->close(); // its close step clears the mark of a row still there
+                continue;
+            }
+            const QVariantList &row = linha.first();
+            const QDate data = QDate::fromString(row[0].toString(), Qt::ISODate);
+            const QTime hora = QTime::fromString(row[1].toString().left(8), QStringLiteral("HH:mm:ss"));
+            if (!data.isValid() || !hora.isValid())
+                continue;
+            janela->mostraAlteracao(FromQDate(data), FromQTime(hora), row[3].isNull() ? 0 : row[3].toInt(),
+                                    row[2].toString());
+        }
+    }
+}
+
 void TformAvisora2Main::reportaErro(const QString &texto)
 {
     m_caixaDeErro->reporta(texto);
@@ -383,6 +444,12 @@ void TformAvisora2Main::menuAlteraClick()
 {
     if (m_sobDemanda)
         bringForwardOrShowModal(m_sobDemanda->edita());
+}
+
+void TformAvisora2Main::menuSincronizacaoClick()
+{
+    if (m_sobDemanda)
+        bringForwardOrShowModal(m_sobDemanda->sincronizacao());
 }
 
 void TformAvisora2Main::menuOpcoesClick()

@@ -34,6 +34,11 @@ class TrayIcon;
 class JanelasSobDemanda;
 class TformExibeLembretes;
 
+namespace sync {
+class ResidentSync;
+struct SyncResult;
+} // namespace sync
+
 // Where the window number index (0 = the first of a check) of a check's cascade goes
 // (its frame's top-left corner), given where the window manager put the first one,
 // the screen's available area and the window's size with its frame: each later window
@@ -60,6 +65,17 @@ public:
     // The windows the buttons and the tray menu open, made when first asked for;
     // set after this one is made.
     void setJanelas(JanelasSobDemanda *janelas) { m_sobDemanda = janelas; }
+    // The resident program's syncs (sync_resident/resident_sync.h): their status is the
+    // tray icon's tip, a failure the user must act on is told once in the error box,
+    // and what a sync took from the server reaches the reminder windows on screen.
+    void setSincronia(sync::ResidentSync *sincronia);
+
+    // After a sync: a reminder on screen here that another device acted on (deleted it,
+    // or changed it after it fell due: "&OK", "&Excluir", "Adiar", an edit; the alarm's
+    // ACKNOWLEDGED tells) closes without asking and without writing anything of its
+    // own but its on-screen mark; one changed without being acted on (edited on the
+    // phone) shows the new version in its window.
+    void aplicaSincronia(const sync::SyncResult &result);
 
     quint16 UltimoMinuto = 0;
     bool PodeFechar = false;
@@ -70,6 +86,7 @@ public:
     QAction *menuOpcoes;
     QAction *menuIncluir;
     QAction *menuAltera;
+    QAction *menuSincronizacao; // "Sincronização…"
     GradBtn *GradBtn1, *GradBtn2, *GradBtn3, *GradBtn4, *GradBtn5, *GradBtn6, *GradBtn7;
 
     // Handlers.
@@ -78,6 +95,7 @@ public:
     void menuIncluirClick();
     void menuAlteraClick();
     void menuOpcoesClick();
+    void menuSincronizacaoClick();
     void Button1Click(); // Incluir Lembrete
     void Button2Click(); // Alterar / Excluir Lembretes
     void Button3Click(); // Ver lembretes cadastrados
@@ -118,6 +136,7 @@ private:
     void seguePrimeiraJanela();
 
     JanelasSobDemanda *m_sobDemanda = nullptr;
+    sync::ResidentSync *m_sincronia = nullptr;
     QTimer *m_cascata = nullptr; // watches the first window of the last check for a while
     QList<QPointer<TformExibeLembretes>> m_lastCheck;
     std::unique_ptr<Checagem> m_checagem;

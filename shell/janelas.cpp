@@ -6,6 +6,7 @@
 #include "editing/avisora_inclui.h"
 #include "settings/avisora_config.h"
 #include "shell/avisora_creditos.h"
+#include "sync_window/avisora_sincronizacao.h"
 
 #include <utility>
 
@@ -32,7 +33,11 @@ template <typename T, typename... Args> T *JanelasSobDemanda::faz(T *&janela, Ar
 TformConfig *JanelasSobDemanda::config()
 {
     // The settings were loaded at start: the window shows them as they are now.
-    return faz(m_config, nullptr, TformConfig::Carga::JaFeita);
+    if (!m_config) {
+        faz(m_config, nullptr, TformConfig::Carga::JaFeita);
+        m_config->setAbreSincronizacao([this] { sincronizacao()->showModal(); });
+    }
+    return m_config;
 }
 
 TformEditLembretes *JanelasSobDemanda::edita()
@@ -47,5 +52,6 @@ TformEditLembretes *JanelasSobDemanda::edita()
 TformIncluiLembretes *JanelasSobDemanda::inclui() { return faz(m_inclui); }
 TformProcuraLembretes *JanelasSobDemanda::busca() { return faz(m_busca); }
 TformCreditos *JanelasSobDemanda::creditos() { return faz(m_creditos); }
+TformSincronizacao *JanelasSobDemanda::sincronizacao() { return faz(m_sincronizacao, m_sincronia, nullptr); }
 
 } // namespace avisora

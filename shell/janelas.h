@@ -20,6 +20,11 @@ class TformCreditos;
 class TformEditLembretes;
 class TformIncluiLembretes;
 class TformProcuraLembretes;
+class TformSincronizacao;
+
+namespace sync {
+class ResidentSync;
+}
 
 class JanelasSobDemanda {
 public:
@@ -34,6 +39,10 @@ public:
     TformIncluiLembretes *inclui();
     TformProcuraLembretes *busca();
     TformCreditos *creditos();
+    // "Sincronização", over the resident program's syncs (set before it is asked for);
+    // the settings window opens it too.
+    void setSincronia(sync::ResidentSync *sincronia) { m_sincronia = sincronia; }
+    TformSincronizacao *sincronizacao();
 
     // How many have been made so far.
     int feitas() const { return int(m_feitas.size()); }
@@ -47,6 +56,8 @@ private:
     TformIncluiLembretes *m_inclui = nullptr;
     TformProcuraLembretes *m_busca = nullptr;
     TformCreditos *m_creditos = nullptr;
+    TformSincronizacao *m_sincronizacao = nullptr;
+    sync::ResidentSync *m_sincronia = nullptr;
     std::vector<std::unique_ptr<Form>> m_feitas; // in the order they were made
 };
 

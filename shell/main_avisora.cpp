@@ -14,6 +14,7 @@
 #include "store/alias_setup.h"
 #include "store/avisora_dados.h"
 #include "store/engine.h"
+#include "sync_resident/resident_sync.h"
 
 #include <QTimer>
 
@@ -70,6 +71,12 @@ int main(int argc, char **argv)
         const QString startError = ClearStaleMarks();
         JanelasSobDemanda janelas;
         formAvisora2Main.setJanelas(&janelas);
+        // The syncs with a calendar server, when one is set up (the sync module is
+        // loaded only then).
+        sync::ResidentSync sincronia;
+        formAvisora2Main.setSincronia(&sincronia);
+        janelas.setSincronia(&sincronia);
+        sincronia.start();
 
         TformAvisora2Main *principal = &formAvisora2Main;
         SingleInstance::listen(guard, principal, [principal] { principal->menuOpcoesClick(); });
@@ -101,6 +108,8 @@ int main(int argc, char **argv)
         // Whatever way it ended, no reminder stays marked as on screen (the windows
         // still open go below without their close steps).
         ClearStaleMarks();
+        sincronia.stop();
+        sync::SyncModuleLoader::shutdown();
     }
     // Everything is stored; what is left is Qt's own teardown.
     armExitDeadline(rc, std::chrono::seconds(5));

@@ -238,6 +238,16 @@ std::optional<EventReading> readEvent(const QByteArray &text, const QTimeZone &l
         out.lastModified = QDateTime::fromSecsSinceEpoch(
             icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()), QTimeZone::utc());
     }
+    for (icalcomponent *a = icalcomponent_get_first_component(master, ICAL_VALARM_COMPONENT); a;
+         a = icalcomponent_get_next_component(master, ICAL_VALARM_COMPONENT)) {
+        if (icalproperty *p = icalcomponent_get_first_property(a, ICAL_ACKNOWLEDGED_PROPERTY)) {
+            const icaltimetype t = icalproperty_get_acknowledged(p);
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(
+                icaltime_as_timet_with_zone(t, icaltimezone_get_utc_timezone()), QTimeZone::utc());
+            if (!out.acknowledged.isValid() || at > out.acknowledged)
+                out.acknowledged = at;
+        }
+    }
     return out;
 }
 

@@ -23,7 +23,8 @@
 // it (text, the repetition code and, for code 6, the Rule column's text with its
 // EXDATEs, the start in the local zone), at its earliest alarm's time:
 // DTSTART plus the trigger (RELATED=END: DTEND plus it; an absolute trigger at its
-// moment), or at DTSTART when it has no alarm. Seconds are dropped.
+// moment), or at DTSTART when it has no alarm. Seconds are dropped. The latest
+// ACKNOWLEDGED of its alarms tells when another program last acted on it.
 #pragma once
 
 #include <QByteArray>
@@ -56,6 +57,7 @@ struct ReminderFields {
 struct EventReading {
     ReminderFields reminder;
     QDateTime lastModified; // LAST-MODIFIED, else DTSTAMP; invalid when it has neither
+    QDateTime acknowledged; // the latest ACKNOWLEDGED of the master's alarms (RFC 9074); invalid: none
 };
 
 // The reminder of an event's text; nothing, with error set, when it holds no event

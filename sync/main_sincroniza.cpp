@@ -13,12 +13,12 @@
 //
 // Exit codes: 0 done (conflicts included), 1 bad arguments or a refusal that needs the
 // user (password, certificate, address), 2 database failure, 3 server unreachable.
-#include "platform/core/registry.h"
 #include "store/database.h"
 #include "sync/caldav_client.h"
 #include "sync/secret_store.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_state.h"
+#include "sync_resident/sync_settings.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -34,51 +34,16 @@ namespace {
 
 enum Exit { Done = 0, NeedsUser = 1, DatabaseFailure = 2, Unreachable = 3 };
 
-const QString kKey = QStringLiteral("\\SOFTWARE\\Avisora 2.0\\Sincronizacao");
-constexpr int kDefaultInterval = 300;
-constexpr int kMinInterval = 10;
-
-Registry::Root root()
-{
-    return Registry::usesFile() ? Registry::Root::LocalMachine : Registry::Root::CurrentUser;
-}
-
-struct Settings {
-    QString servidor, usuario, calendario, certificado;
-    int intervalo = kDefaultInterval;
-};
+using Settings = SyncSettings;
 
 Settings readSettings()
 {
-    Settings s;
-    Registry reg(root());
-    if (!reg.openKey(kKey, false))
-        return s;
-    try {
-        s.servidor = reg.readString(QStringLiteral("Servidor"));
-        s.usuario = reg.readString(QStringLiteral("Usuario"));
-        s.calendario = reg.readString(QStringLiteral("Calendario"));
-        s.certificado = reg.readString(QStringLiteral("Certificado"));
-        if (reg.valueExists(QStringLiteral("Intervalo")))
-            s.intervalo = std::max(kMinInterval, reg.readInteger(QStringLiteral("Intervalo")));
-    } catch (const RegistryError &) {
-        // A value of another type reads as its default, as the other settings do.
-    }
-    return s;
+    return SyncSettings::read();
 }
 
 void writeSettings(const Settings &s)
 {
-    Registry reg(root());
-    if (!reg.openKey(kKey, true))
-        throw RegistryError(QStringLiteral("A chave %1 do registro não pôde ser criada.").arg(kKey));
-    reg.writeString(QStringLiteral("Servidor"), s.servidor);
-    reg.writeString(QStringLiteral("Usuario"), s.usuario);
-    reg.writeString(QStringLiteral("Calendario"), s.calendario);
-    reg.writeString(QStringLiteral("Certificado"), s.certificado);
-    if (!reg.valueExists(QStringLiteral("Intervalo")))
-        reg.writeInteger(QStringLiteral("Intervalo"), kDefaultInterval);
-    reg.closeKey();
+    s.write();
 }
 
 int exitFor(Failure f)

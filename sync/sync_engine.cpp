@@ -57,6 +57,12 @@ QString SyncEngine::keep(const QString &uid, const QByteArray &text, SyncReport 
     return path;
 }
 
+void SyncEngine::noteTaken(const QString &uid, SyncReport &report)
+{
+    if (const auto here = m_state.reminderByUid(uid))
+        report.taken.append({here->codigo, uid, false});
+}
+
 // The server's version of one resource, against what changed here.
 void SyncEngine::takeServer(const Resource &r, SyncReport &report)
 {
@@ -70,8 +76,10 @@ void SyncEngine::takeServer(const Resource &r, SyncReport &report)
     const StoredResource res{uid, r.url, r.etag, r.data};
     const std::optional<PendingChange> pending = m_state.changedHere(uid);
     if (!pending) {
-        if (m_state.applyServer(res, reading->reminder, {}))
+        if (m_state.applyServer(res, reading->reminder, {})) {
             ++report.received;
+            noteTaken(uid, report);
+        }
         return;
     }
     // Both sides changed it.
@@ -84,8 +92,10 @@ void SyncEngine::takeServer(const Resource &r, SyncReport &report)
             ReminderFields mine = here->fields;
             keep(uid, writeEvent(mine, r.data, m_local, change.when.toUTC()), report);
         }
-        if (m_state.applyServer(res, reading->reminder, change.whenText))
+        if (m_state.applyServer(res, reading->reminder, change.whenText)) {
             ++report.received;
+            noteTaken(uid, report);
+        }
     } else {
         keep(uid, r.data, report);
         // The change here goes out over the server's version.
@@ -163,8 +173,10 @@ bool SyncEngine::pull(SyncReport &report)
             m_state.forget(uid, nullptr);
             continue;
         }
-        if (m_state.removeHere(uid, change.whenText) && here)
+        if (m_state.removeHere(uid, change.whenText) && here) {
             ++report.removedHere;
+            report.taken.append({here->codigo, uid, true});
+        }
     }
     m_state.setToken(token);
     return true;
@@ -230,8 +242,10 @@ bool SyncEngine::push(SyncReport &report)
             if (serverWins) {
                 keep(fields.uid, text, report);
                 if (m_state.applyServer({fields.uid, url, fetched->first().etag, fetched->first().data},
-                                        reading->reminder, change.whenText))
+                                        reading->reminder, change.whenText)) {
                     ++report.received;
+                    noteTaken(fields.uid, report);
+                }
                 break;
             }
             keep(fields.uid, fetched->first().data, report);

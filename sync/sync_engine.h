@@ -37,6 +37,14 @@ struct SyncReport {
     int removedThere = 0;
     QStringList conflicts; // the .ics files of the versions that lost
     QStringList failures;  // resources that could not be read, one line each
+    // The reminders the server's versions changed or removed here, in order (the
+    // resident program looks for their open windows).
+    struct Taken {
+        qlonglong codigo = 0;
+        QString uid;
+        bool removed = false;
+    };
+    QList<Taken> taken;
 };
 
 class SyncEngine {
@@ -56,6 +64,7 @@ private:
     bool push(SyncReport &report);
     void takeServer(const Resource &r, SyncReport &report);
     QString keep(const QString &uid, const QByteArray &text, SyncReport &report);
+    void noteTaken(const QString &uid, SyncReport &report);
 
     Connection &m_db;
     CalDavClient &m_client;

@@ -29,6 +29,7 @@ expected_files() {
   printf '%s\n' bin/avisora bin/avisora-converte \
     lib/avisora/avisora lib/avisora/avisora_converte lib/avisora/avisora_instala \
     lib/avisora/avisora_sincroniza lib/avisora/modulos/libavisora_som.so \
+    lib/avisora/modulos/libavisora_sincronia.so \
     share/applications/avisora.desktop share/applications/avisora-converte.desktop \
     share/icons/hicolor/scalable/apps/avisora.svg \
     share/man/man1/avisora.1.gz share/man/man1/avisora-converte.1.gz \
@@ -59,7 +60,8 @@ $(diff <(echo "$want") <(echo "$got"))"
     || fail "o ícone instalado não é art/icon.svg"
   command -v readelf >/dev/null || fail "readelf (binutils) não está instalado"
   for f in lib/avisora/avisora lib/avisora/avisora_converte lib/avisora/avisora_instala \
-           lib/avisora/avisora_sincroniza lib/avisora/modulos/libavisora_som.so; do
+           lib/avisora/avisora_sincroniza lib/avisora/modulos/libavisora_som.so \
+           lib/avisora/modulos/libavisora_sincronia.so; do
     if readelf -d "$p/$f" | grep -E 'R(UN)?PATH' | grep -qF "$build"; then
       fail "$f ainda procura bibliotecas na árvore de construção"
     fi
