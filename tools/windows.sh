@@ -51,7 +51,8 @@ trap cleanup EXIT
 #                        Windows program under Wine cannot run; sincroniza_wine runs
 #                        the Windows sync commands against a radicale started outside
 #                        Wine instead, and tst_cofre_win32 the Credential Manager
-skip='^(tst_icalendar|tst_commandline|tst_conversor|tst_legacy_reader|tst_alias_defeituoso|tst_caldav|tst_sync_engine|tst_sincroniza)$'
+#   tst_resident_sync    the resident program's sync module, built for Linux only so far
+skip='^(tst_icalendar|tst_commandline|tst_conversor|tst_legacy_reader|tst_alias_defeituoso|tst_caldav|tst_sync_engine|tst_sincroniza|tst_resident_sync)$'
 cd "$BUILD"
 set +e
 ctest --output-on-failure -j"${JOBS:-$(nproc)}" -E "$skip" "$@"
