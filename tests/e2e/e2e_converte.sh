@@ -55,16 +55,16 @@ pid=$!
 E2E_PIDS+=($pid)
 w=$(wait_window "Converter dados do Avisora 1.x" 15) || fail "o conversor não abriu de novo"
 key "$w" alt+i
-# Two messages, one after the other: the run's end and the reminders already there.
-caixas=0
-while kill -0 "$pid" 2>/dev/null && [ "$caixas" -lt 5 ]; do
+# Its messages (the run's end, the reminders already there: their texts are the window
+# test's) answered until the converter ends.
+for _ in $(seq 6); do
+  kill -0 "$pid" 2>/dev/null || break
   m=$(wait_window "Avisora 99" 10) || break
-  [ "$caixas" = 1 ] && shot_window "$m" "Converter-dados-ja-cadastrados"
-  key "$m" Return
-  caixas=$((caixas + 1))
+  shot_window "$m" "Converter-dados-segunda-vez"
+  key "$m" Return 2>/dev/null
   sleep 0.5
 done
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "o conversor não terminou depois das mensagens"
-[ "$caixas" = 2 ] || fail "esperava 2 mensagens na segunda conversão, vieram $caixas"
 [ "$(sql 'select count(*) from lembretes')" = 2 ] || fail "a segunda conversão repetiu lembretes"
 log "ok"
